@@ -1,0 +1,16 @@
+// 2 x 2 mixer that narrows (width < 1) or widens (width > 1) a stereo pair.
+#pragma once
+
+#include "stereo_pair.h"
+
+struct StereoWidthNode {
+  double cross;
+  double same;
+  double sampleRate;
+  double width;
+};
+
+// Width 1: a pass-through.
+StereoWidthNode initStereoWidthNode(double sampleRate);
+void setStereoWidth(StereoWidthNode& node, double width);
+StereoPair stereoWidthTick(const StereoWidthNode& node, double left, double right);
