@@ -1,0 +1,14 @@
+// Allocation of the kernel's float32 sample buffers, failure reported as false.
+#include "float32_buffer.h"
+
+#include <new>
+
+bool allocateFloat32Buffer(Float32Buffer& buffer, std::size_t length) {
+  buffer.samples.reset(new (std::nothrow) float[length]());
+  buffer.length = buffer.samples ? length : 0;
+  return static_cast<bool>(buffer.samples);
+}
+
+void clearFloat32Buffer(Float32Buffer& buffer) {
+  for (std::size_t i = 0; i < buffer.length; ++i) buffer.samples[i] = 0.0f;
+}
