@@ -3,7 +3,14 @@
 
 #include <new>
 
+#include "allocation_gate.h"
+
 bool allocateFloat32Buffer(Float32Buffer& buffer, std::size_t length) {
+  if (!kernelAllocationPermitted()) {
+    buffer.samples.reset();
+    buffer.length = 0;
+    return false;
+  }
   buffer.samples.reset(new (std::nothrow) float[length]());
   buffer.length = buffer.samples ? length : 0;
   return static_cast<bool>(buffer.samples);
