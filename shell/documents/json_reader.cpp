@@ -1,0 +1,190 @@
+// The reading primitives: strings, strtod-compatible numbers, literals and bounded value skipping.
+#include "documents/json_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tarnu {
+
+namespace {
+
+constexpr int32_t kMaxDepth = 32;
+
+bool isCSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isHexDigit(unsigned char c) {
+  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool startsWith(const Reader& r, const char* word) {
+  const unsigned char* p = r.cur;
+  for (; *word != 0; ++word, ++p) {
+    if (p == r.end || *p != static_cast<unsigned char>(*word)) return false;
+  }
+  return true;
+}
+
+// For a text that std::from_chars found out of range: true when it overflowed (strtod gives an
+// infinity), false when it underflowed (strtod gives zero). Decides by the sign of the order of
+// magnitude: leading digits plus exponent, in the notation's own base.
+bool overflowed(const unsigned char* p, const unsigned char* end, bool hex) {
+  const int digitWeight = hex ? 4 : 1;
+  long long order = 0;
+  bool significant = false;
+  for (; p != end && (hex ? isHexDigit(*p) : isDigit(*p)); ++p) {
+    if (*p != '0') significant = true;
+    if (significant) order += digitWeight;
+  }
+  if (p != end && *p == '.') {
+    for (++p; p != end && (hex ? isHexDigit(*p) : isDigit(*p)); ++p) {
+      if (*p != '0') significant = true;
+      if (!significant) order -= digitWeight;
+    }
+  }
+  long long exponent = 0;
+  if (p != end && (hex ? (*p == 'p' || *p == 'P') : (*p == 'e' || *p == 'E'))) {
+    ++p;
+    bool negative = false;
+    if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    for (; p != end && isDigit(*p); ++p) {
+      if (exponent < 1000000000LL) exponent = exponent * 10 + (*p - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  return order + exponent > 0;
+}
+
+// Parses an unsigned number body at p (after any sign); returns the end of what was used, or null.
+const unsigned char* parseNumberBody(const unsigned char* p, const unsigned char* end, double& value) {
+  if (p == end || *p == '+' || *p == '-') return nullptr;
+  const char* first = reinterpret_cast<const char*>(p);
+  const char* last = reinterpret_cast<const char*>(end);
+  if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    const unsigned char* body = p + 2;
+    const bool hasDigits = body != end && (isHexDigit(*body) || (*body == '.' && body + 1 != end && isHexDigit(body[1])));
+    if (hasDigits) {
+      const std::from_chars_result r = std::from_chars(first + 2, last, value, std::chars_format::hex);
+      if (r.ec == std::errc()) return reinterpret_cast<const unsigned char*>(r.ptr);
+      if (r.ec == std::errc::result_out_of_range) {
+        value = overflowed(body, reinterpret_cast<const unsigned char*>(r.ptr), true)
+                    ? std::numeric_limits<double>::infinity()
+                    : 0.0;
+        return reinterpret_cast<const unsigned char*>(r.ptr);
+      }
+    }
+    // "0x" without hexadecimal digits: strtod takes the 0 alone.
+    value = 0.0;
+    return p + 1;
+  }
+  const std::from_chars_result r = std::from_chars(first, last, value, std::chars_format::general);
+  if (r.ec == std::errc()) return reinterpret_cast<const unsigned char*>(r.ptr);
+  if (r.ec == std::errc::result_out_of_range) {
+    value = overflowed(p, reinterpret_cast<const unsigned char*>(r.ptr), false)
+                ? std::numeric_limits<double>::infinity()
+                : 0.0;
+    return reinterpret_cast<const unsigned char*>(r.ptr);
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool parseString(Reader& r, std::string* out) {
+  skipWhitespace(r);
+  if (r.cur == r.end || *r.cur != '"') return false;
+  ++r.cur;
+  while (r.cur != r.end) {
+    const unsigned char c = *r.cur++;
+    if (c == '"') return true;
+    if (c != '\\') {
+      if (out) out->push_back(static_cast<char>(c));
+      continue;
+    }
+    if (r.cur == r.end) return false;
+    const unsigned char e = *r.cur++;
+    char decoded;
+    switch (e) {
+      case 'b': decoded = '\b'; break;
+      case 'f': decoded = '\f'; break;
+      case 'n': decoded = '\n'; break;
+      case 'r': decoded = '\r'; break;
+      case 't': decoded = '\t'; break;
+      case 'u': {
+        // Code points are not decoded: one "?" stands for the escape and its four digits.
+        decoded = '?';
+        const ptrdiff_t remaining = r.end - r.cur;
+        r.cur += remaining < 4 ? remaining : 4;
+        break;
+      }
+      default: decoded = static_cast<char>(e); break;
+    }
+    if (out) out->push_back(decoded);
+  }
+  return false;
+}
+
+bool parseNumber(Reader& r, double* out) {
+  skipWhitespace(r);
+  const unsigned char* p = r.cur;
+  while (p != r.end && isCSpace(*p)) ++p;
+  bool negative = false;
+  if (p != r.end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  double value = 0.0;
+  const unsigned char* next = parseNumberBody(p, r.end, value);
+  if (next == nullptr) return false;
+  if (out) *out = negative ? -value : value;
+  r.cur = next;
+  return true;
+}
+
+bool parseBoolLiteral(Reader& r, bool* out) {
+  skipWhitespace(r);
+  if (startsWith(r, "true")) {
+    r.cur += 4;
+    if (out) *out = true;
+    return true;
+  }
+  if (startsWith(r, "false")) {
+    r.cur += 5;
+    if (out) *out = false;
+    return true;
+  }
+  return false;
+}
+
+bool skipValue(Reader& r, int32_t depth) {
+  skipWhitespace(r);
+  if (depth > kMaxDepth || r.cur == r.end) return false;
+  switch (*r.cur) {
+    case '"': return parseString(r, nullptr);
+    case '[': return walkArray(r, [depth](Reader& rr) { return skipValue(rr, depth + 1); });
+    case '{':
+      return walkObject(r, [depth](const std::string&, Reader& rr) { return skipValue(rr, depth + 1); });
+    default: break;
+  }
+  for (const char* word : {"true", "false", "null"}) {
+    if (startsWith(r, word)) {
+      r.cur += std::char_traits<char>::length(word);
+      return true;
+    }
+  }
+  return parseNumber(r, nullptr);
+}
+
+int32_t truncateToInt32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+int32_t roundHalfUpClamped(double v, int32_t lo, int32_t hi) {
+  if (std::isnan(v)) return 0;
+  const double rounded = std::floor(v + 0.5);
+  if (rounded <= lo) return lo;
+  if (rounded >= hi) return hi;
+  return static_cast<int32_t>(rounded);
+}
+
+}  // namespace tarnu
