@@ -1,0 +1,296 @@
+// Argument reduction for sin and cos: x = n * pi/2 + (y[0] + y[1]), fdlibm 5.3's e_rem_pio2
+// for moderate |x| and its k_rem_pio2 multi-precision reduction against 2/pi for large |x|.
+#include "fdlibm_words.h"
+#include "kmath.h"
+
+namespace kmath::detail {
+
+namespace {
+
+// 2/pi in 24-bit chunks, 1584 bits after the binary point.
+constexpr int32_t two_over_pi[] = {
+    0xA2F983, 0x6E4E44, 0x1529FC, 0x2757D1, 0xF534DD, 0xC0DB62, 0x95993C, 0x439041, 0xFE5163,
+    0xABDEBB, 0xC561B7, 0x246E3A, 0x424DD2, 0xE00649, 0x2EEA09, 0xD1921C, 0xFE1DEB, 0x1CB129,
+    0xA73EE8, 0x8235F5, 0x2EBB44, 0x84E99C, 0x7026B4, 0x5F7E41, 0x3991D6, 0x398353, 0x39F49C,
+    0x845F8B, 0xBDF928, 0x3B1FF8, 0x97FFDE, 0x05980F, 0xEF2F11, 0x8B5A0A, 0x6D1F6D, 0x367ECF,
+    0x27CB09, 0xB74F46, 0x3F669E, 0x5FEA2D, 0x7527BA, 0xC7EBE5, 0xF17B3D, 0x0739F7, 0x8A5292,
+    0xEA6BFB, 0x5FB11F, 0x8D5D08, 0x560330, 0x46FC7B, 0x6BABF0, 0xCFBC20, 0x9AF436, 0x1DA9E3,
+    0x91615E, 0xE61B08, 0x659985, 0x5F14A0, 0x68408D, 0xFFD880, 0x4D7327, 0x310606, 0x1556CA,
+    0x73A8C9, 0x60E27B, 0xC08C6B,
+};
+
+// High words of n * pi/2 for n = 1 .. 32: arguments there need the longer pi/2.
+constexpr int32_t npio2_hw[] = {
+    0x3FF921FB, 0x400921FB, 0x4012D97C, 0x401921FB, 0x401F6A7A, 0x4022D97C, 0x4025FDBB, 0x402921FB,
+    0x402C463A, 0x402F6A7A, 0x4031475C, 0x4032D97C, 0x40346B9C, 0x4035FDBB, 0x40378FDB, 0x403921FB,
+    0x403AB41B, 0x403C463A, 0x403DD85A, 0x403F6A7A, 0x40407E4C, 0x4041475C, 0x4042106C, 0x4042D97C,
+    0x4043A28C, 0x40446B9C, 0x404534AC, 0x4045FDBB, 0x4046C6CB, 0x40478FDB, 0x404858EB, 0x404921FB,
+};
+
+constexpr double zero = 0.0;
+constexpr double one = 1.0;
+constexpr double half = 5.00000000000000000000e-01;
+constexpr double two24 = 1.67772160000000000000e+07;     // 0x41700000 00000000
+constexpr double twon24 = 5.96046447753906250000e-08;    // 0x3E700000 00000000
+constexpr double invpio2 = 6.36619772367581382433e-01;   // 0x3FE45F30 6DC9C883
+constexpr double pio2_1 = 1.57079632673412561417e+00;    // 0x3FF921FB 54400000
+constexpr double pio2_1t = 6.07710050650619224932e-11;   // 0x3DD0B461 1A626331
+constexpr double pio2_2 = 6.07710050630396597660e-11;    // 0x3DD0B461 1A600000
+constexpr double pio2_2t = 2.02226624879595063154e-21;   // 0x3BA3198A 2E037073
+constexpr double pio2_3 = 2.02226624871116645580e-21;    // 0x3BA3198A 2E000000
+constexpr double pio2_3t = 8.47842766036889956997e-32;   // 0x397B839A 252049C1
+
+// pi/2 in 24-bit pieces for the multi-precision product.
+constexpr double PIo2[] = {
+    1.57079625129699707031e+00,  // 0x3FF921FB 40000000
+    7.54978941586159635335e-08,  // 0x3E74442D 00000000
+    5.39030252995776476554e-15,  // 0x3CF84698 80000000
+    3.28200341580791294123e-22,  // 0x3B78CC51 60000000
+    1.27065575308067607349e-29,  // 0x39F01B83 80000000
+    1.22933308981111328932e-36,  // 0x387A2520 40000000
+    2.73370053816464559624e-44,  // 0x36E38222 80000000
+    2.16741683877804819444e-51,  // 0x3569F31D 00000000
+};
+
+// k_rem_pio2 with two doubles of result (fdlibm's precision 2, jk = 4).
+int kernelRemPio2(const double* x, double* y, int e0, int nx) {
+  constexpr int jk = 4;
+  constexpr int jp = jk;
+  const int32_t* ipio2 = two_over_pi;
+  int32_t iq[20];
+  double f[20], fq[20], q[20];
+
+  const int jx = nx - 1;
+  int jv = (e0 - 3) / 24;
+  if (jv < 0) jv = 0;
+  int q0 = e0 - 24 * (jv + 1);
+
+  int j = jv - jx;
+  const int m = jx + jk;
+  for (int i = 0; i <= m; i++, j++) f[i] = j < 0 ? zero : static_cast<double>(ipio2[j]);
+
+  for (int i = 0; i <= jk; i++) {
+    double fw = 0.0;
+    for (j = 0; j <= jx; j++) fw += x[j] * f[jx + i - j];
+    q[i] = fw;
+  }
+
+  int jz = jk;
+  int n = 0;
+  int ih = 0;
+  double z = 0.0;
+  for (;;) {
+    // Distill q[] into iq[] in reverse.
+    z = q[jz];
+    {
+      int i = 0;
+      for (j = jz; j > 0; i++, j--) {
+        const double fw = static_cast<double>(static_cast<int32_t>(twon24 * z));
+        iq[i] = static_cast<int32_t>(z - two24 * fw);
+        z = q[j - 1] + fw;
+      }
+    }
+
+    z = scalbn(z, q0);
+    z -= 8.0 * kmath::floor(z * 0.125);  // trim off integer >= 8
+    n = static_cast<int>(z);
+    z -= static_cast<double>(n);
+    ih = 0;
+    if (q0 > 0) {  // need iq[jz-1] to determine n
+      const int32_t i = iq[jz - 1] >> (24 - q0);
+      n += i;
+      iq[jz - 1] -= i << (24 - q0);
+      ih = iq[jz - 1] >> (23 - q0);
+    } else if (q0 == 0) {
+      ih = iq[jz - 1] >> 23;
+    } else if (z >= 0.5) {
+      ih = 2;
+    }
+
+    if (ih > 0) {  // q > 0.5
+      n += 1;
+      int carry = 0;
+      for (int i = 0; i < jz; i++) {  // compute 1 - q
+        j = iq[i];
+        if (carry == 0) {
+          if (j != 0) {
+            carry = 1;
+            iq[i] = 0x1000000 - j;
+          }
+        } else {
+          iq[i] = 0xffffff - j;
+        }
+      }
+      if (q0 > 0) {
+        switch (q0) {
+          case 1: iq[jz - 1] &= 0x7fffff; break;
+          case 2: iq[jz - 1] &= 0x3fffff; break;
+          default: break;
+        }
+      }
+      if (ih == 2) {
+        z = one - z;
+        if (carry != 0) z -= scalbn(one, q0);
+      }
+    }
+
+    // Recompute with more terms of 2/pi when the fraction cancelled to zero.
+    if (z == zero) {
+      j = 0;
+      for (int i = jz - 1; i >= jk; i--) j |= iq[i];
+      if (j == 0) {
+        int k = 1;
+        while (iq[jk - k] == 0) k++;
+        for (int i = jz + 1; i <= jz + k; i++) {
+          f[jx + i] = static_cast<double>(ipio2[jv + i]);
+          double fw = 0.0;
+          for (j = 0; j <= jx; j++) fw += x[j] * f[jx + i - j];
+          q[i] = fw;
+        }
+        jz += k;
+        continue;
+      }
+    }
+    break;
+  }
+
+  // Chop off zero terms.
+  if (z == 0.0) {
+    jz -= 1;
+    q0 -= 24;
+    while (iq[jz] == 0) {
+      jz--;
+      q0 -= 24;
+    }
+  } else {  // break z into 24-bit pieces if necessary
+    z = scalbn(z, -q0);
+    if (z >= two24) {
+      const double fw = static_cast<double>(static_cast<int32_t>(twon24 * z));
+      iq[jz] = static_cast<int32_t>(z - two24 * fw);
+      jz += 1;
+      q0 += 24;
+      iq[jz] = static_cast<int32_t>(fw);
+    } else {
+      iq[jz] = static_cast<int32_t>(z);
+    }
+  }
+
+  // Integer chunks to floating point.
+  double fw = scalbn(one, q0);
+  for (int i = jz; i >= 0; i--) {
+    q[i] = fw * static_cast<double>(iq[i]);
+    fw *= twon24;
+  }
+
+  // PIo2[0 .. jp] * q[jz .. 0].
+  for (int i = jz; i >= 0; i--) {
+    fw = 0.0;
+    for (int k = 0; k <= jp && k <= jz - i; k++) fw += PIo2[k] * q[i + k];
+    fq[jz - i] = fw;
+  }
+
+  // Compress fq[] into y[].
+  fw = 0.0;
+  for (int i = jz; i >= 0; i--) fw += fq[i];
+  y[0] = ih == 0 ? fw : -fw;
+  fw = fq[0] - fw;
+  for (int i = 1; i <= jz; i++) fw += fq[i];
+  y[1] = ih == 0 ? fw : -fw;
+  return n & 7;
+}
+
+}  // namespace
+
+int remPio2(double x, double* y) {
+  const int32_t hx = hiWord(x);
+  const int32_t ix = hx & 0x7fffffff;
+  if (ix <= 0x3fe921fb) {  // |x| <= pi/4: nothing to reduce
+    y[0] = x;
+    y[1] = 0;
+    return 0;
+  }
+  if (ix < 0x4002d97c) {  // |x| < 3pi/4: n = +-1
+    if (hx > 0) {
+      double z = x - pio2_1;
+      if (ix != 0x3ff921fb) {  // 33+53 bit pi is good enough
+        y[0] = z - pio2_1t;
+        y[1] = (z - y[0]) - pio2_1t;
+      } else {  // near pi/2: 33+33+53 bit pi
+        z -= pio2_2;
+        y[0] = z - pio2_2t;
+        y[1] = (z - y[0]) - pio2_2t;
+      }
+      return 1;
+    }
+    double z = x + pio2_1;
+    if (ix != 0x3ff921fb) {
+      y[0] = z + pio2_1t;
+      y[1] = (z - y[0]) + pio2_1t;
+    } else {
+      z += pio2_2;
+      y[0] = z + pio2_2t;
+      y[1] = (z - y[0]) + pio2_2t;
+    }
+    return -1;
+  }
+  if (ix <= 0x413921fb) {  // |x| <= 2^19 * pi/2: medium size
+    double t = kmath::fabs(x);
+    const int n = static_cast<int>(t * invpio2 + half);
+    const double fn = static_cast<double>(n);
+    double r = t - fn * pio2_1;
+    double w = fn * pio2_1t;  // first round, good to 85 bits
+    if (n < 32 && ix != npio2_hw[n - 1]) {
+      y[0] = r - w;  // no cancellation possible
+    } else {
+      const int32_t j = ix >> 20;
+      y[0] = r - w;
+      int32_t i = j - ((hiWord(y[0]) >> 20) & 0x7ff);
+      if (i > 16) {  // second iteration, good to 118 bits
+        t = r;
+        w = fn * pio2_2;
+        r = t - w;
+        w = fn * pio2_2t - ((t - r) - w);
+        y[0] = r - w;
+        i = j - ((hiWord(y[0]) >> 20) & 0x7ff);
+        if (i > 49) {  // third iteration, 151 bits
+          t = r;
+          w = fn * pio2_3;
+          r = t - w;
+          w = fn * pio2_3t - ((t - r) - w);
+          y[0] = r - w;
+        }
+      }
+    }
+    y[1] = (r - y[0]) - w;
+    if (hx < 0) {
+      y[0] = -y[0];
+      y[1] = -y[1];
+      return -n;
+    }
+    return n;
+  }
+  if (ix >= 0x7ff00000) {  // inf or NaN
+    y[0] = y[1] = x - x;
+    return 0;
+  }
+  // z = scalbn(|x|, ilogb(x) - 23), cut into three 24-bit pieces.
+  const int e0 = (ix >> 20) - 1046;
+  double z = fromWords(static_cast<uint32_t>(ix) - (static_cast<uint32_t>(e0) << 20), loWord(x));
+  double tx[3];
+  for (int i = 0; i < 2; i++) {
+    tx[i] = static_cast<double>(static_cast<int32_t>(z));
+    z = (z - tx[i]) * two24;
+  }
+  tx[2] = z;
+  int nx = 3;
+  while (tx[nx - 1] == zero) nx--;
+  const int n = kernelRemPio2(tx, y, e0, nx);
+  if (hx < 0) {
+    y[0] = -y[0];
+    y[1] = -y[1];
+    return -n;
+  }
+  return n;
+}
+
+}  // namespace kmath::detail
