@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace tarnu {
 
@@ -18,11 +19,14 @@ void jsonAppendNumber(std::string& text, double value) {
   text.append(buffer, result.ptr);
 }
 
-void jsonAppendQuoted(std::string& text, const char* s) {
+void jsonAppendQuoted(std::string& text, const char* s) { jsonAppendQuoted(text, s, std::strlen(s)); }
+
+void jsonAppendQuoted(std::string& text, const char* s, size_t size) {
   static const char kHex[] = "0123456789abcdef";
   text += '"';
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p != 0; ++p) {
-    const unsigned char c = *p;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(s);
+  for (size_t i = 0; i < size; ++i) {
+    const unsigned char c = bytes[i];
     switch (c) {
       case '"': text += "\\\""; break;
       case '\\': text += "\\\\"; break;

@@ -1,6 +1,7 @@
 // JSON writing helpers shared by every document writer: numbers and string literals appended to a text.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tarnu {
@@ -11,5 +12,8 @@ void jsonAppendNumber(std::string& text, double value);
 
 // Appends `s` (NUL-terminated) as a JSON string literal, quotes included.
 void jsonAppendQuoted(std::string& text, const char* s);
+
+// The same for a counted byte string, which may hold NUL bytes (written as \u0000).
+void jsonAppendQuoted(std::string& text, const char* s, size_t size);
 
 }  // namespace tarnu
