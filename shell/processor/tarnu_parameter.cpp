@@ -46,27 +46,27 @@ TarnuParameter::TarnuParameter(const tarnu_param_desc& desc) : Parameter(infoOf(
 
 TarnuParameter::~TarnuParameter() = default;
 
-void TarnuParameter::toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::Vst::String128 string) const {
+void TarnuParameter::toString(Steinberg::Vst::ParamValue normalized, Steinberg::Vst::String128 string) const {
   char text[128];
-  tarnu_param_format(*desc_, valueNormalized, text, sizeof text);
+  tarnu_param_format(*desc_, normalized, text, sizeof text);
   copyAscii(text, string, 128);
 }
 
-bool TarnuParameter::fromString(const TChar* string, Steinberg::Vst::ParamValue& valueNormalized) const {
+bool TarnuParameter::fromString(const TChar* string, Steinberg::Vst::ParamValue& normalized) const {
   if (!string) return false;
   // The host's text is read as ASCII; anything wider cannot be part of a number or a label.
   char text[256];
   int i = 0;
   for (; string[i] != 0 && i < 255; ++i) text[i] = string[i] < 128 ? static_cast<char>(string[i]) : '?';
   text[i] = '\0';
-  double v = valueNormalized;
+  double v = normalized;
   if (!tarnu_param_parse(*desc_, text, &v)) return false;
-  valueNormalized = v;
+  normalized = v;
   return true;
 }
 
-Steinberg::Vst::ParamValue TarnuParameter::toPlain(Steinberg::Vst::ParamValue valueNormalized) const {
-  return tarnu_param_plain(*desc_, valueNormalized);
+Steinberg::Vst::ParamValue TarnuParameter::toPlain(Steinberg::Vst::ParamValue normalized) const {
+  return tarnu_param_plain(*desc_, normalized);
 }
 
 Steinberg::Vst::ParamValue TarnuParameter::toNormalized(Steinberg::Vst::ParamValue plainValue) const {

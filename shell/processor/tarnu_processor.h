@@ -8,8 +8,9 @@
 #include "vst3/audio_effect.h"
 
 #include "diagnostics/host_facts.h"
-#include "diagnostics/transport_facts.h"
+#include "diagnostics/transport_ring.h"
 #include "documents/cc_map.h"
+#include "documents/pad_overrides.h"
 #include "processor/kernel_engine.h"
 
 namespace tarnu {
@@ -41,7 +42,9 @@ private:
     void refreshHostFacts();
     void captureHostFacts(HostFacts& facts);
     void sendRuntimeDiagnostics(bool failed);
-    Steinberg::uint32 converterLatency() const;
+    // Sends one peer message whose binary attribute "json" holds the bytes; nothing when the
+    // host gives no message object.
+    void sendJsonMessage(const char* id, const void* bytes, Steinberg::uint32 size);
     void queueParameterChanges(Steinberg::Vst::IParameterChanges* changes);
     void queueNoteEvents(Steinberg::Vst::IEventList* events);
 

@@ -1,0 +1,59 @@
+// The module's class factory: the processor, and the controller once it is built.
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/vsttypes.h"
+#include "processor/plugin_ids.h"
+#include "processor/tarnu_processor.h"
+#include "vst3/plugin_factory.h"
+
+// The bundle target defines TARNU_HAS_CONTROLLER once the controller library exists.
+#ifdef TARNU_HAS_CONTROLLER
+#include "controller/tarnu_controller.h"
+#endif
+
+namespace {
+
+using tarnu::vst3::ClassEntry;
+using tarnu::vst3::FactoryInfo;
+using tarnu::vst3::PluginFactory;
+
+ClassEntry classEntry(const Steinberg::FUID& uid, const char* category, const char* name,
+                      Steinberg::uint32 flags, const char* subCategories,
+                      tarnu::vst3::CreateFunction create) {
+    ClassEntry entry;
+    entry.cid = uid;
+    entry.cardinality = Steinberg::PClassInfo::kManyInstances;
+    entry.category = category;
+    entry.name = name;
+    entry.classFlags = flags;
+    entry.subCategories = subCategories;
+    entry.version = "0.0.0";
+    entry.sdkVersion = "VST 3.8.1";
+    entry.create = create;
+    return entry;
+}
+
+void registerClasses(PluginFactory& factory) {
+    factory.registerClass(classEntry(tarnu::kProcessorUid, kVstAudioEffectClass, "Brisquelle",
+                                     Steinberg::Vst::kDistributable, "Fx",
+                                     &tarnu::TarnuProcessor::createInstance));
+#ifdef TARNU_HAS_CONTROLLER
+    // The controller class: no flags, no subcategories.
+    factory.registerClass(classEntry(tarnu::kControllerUid, kVstComponentControllerClass,
+                                     "Brisquelle Controller", 0, "",
+                                     &tarnu::TarnuController::createInstance));
+#endif
+}
+
+FactoryInfo factoryInfo() {
+    FactoryInfo info;
+    info.vendor = "Tarnu Audio";
+    info.url = "https://tarnu.audio";
+    info.email = "mailto:support@tarnu.audio";
+    info.flags = Steinberg::PFactoryInfo::kUnicode;
+    return info;
+}
+
+}  // namespace
+
+TARNU_VST3_FACTORY_ENTRY { return tarnu::vst3::sharedFactory(factoryInfo(), &registerClasses); }

@@ -1,0 +1,127 @@
+// Hosts one kernel instance for one processor: validates the host format, keeps the plain parameter
+// values, queues block events and renders host blocks in 128-frame kernel chunks at 48 kHz.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "diagnostics/realtime_diagnostic_queue.h"
+#include "diagnostics/runtime_diagnostic.h"
+#include "kernel_abi.h"
+#include "processor/engine_event.h"
+#include "processor/host_rate.h"
+#include "processor/parameter_table.h"
+#include "processor/rate_converter.h"
+
+namespace tarnu {
+
+// Planar kernel region: left in the first 128 floats, right in the next 128.
+struct KernelView {
+  float* data = nullptr;
+  size_t length = 0;
+};
+
+class KernelEngine {
+ public:
+  static constexpr uint32_t kKernelFrames = 128;
+  static constexpr uint32_t kKernelChannels = 2;
+  static constexpr int kVariationDefault = 16;
+
+  // Drives the real kernel.
+  KernelEngine() : KernelEngine(kernelAbi()) {}
+  // Drives the given entry table (tests pass a kernel of their own with the same contract).
+  explicit KernelEngine(const KernelAbi& abi);
+  ~KernelEngine();
+  KernelEngine(const KernelEngine&) = delete;
+  KernelEngine& operator=(const KernelEngine&) = delete;
+
+  // --- Setup and parameters (main thread) ---
+  bool setup(double sampleRate, int maxBlockFrames);
+  void setParamValue(unsigned index, double value);
+  double paramValue(unsigned index) const;
+  void setVariation(int v);
+  int variation() const { return variation_; }
+  // Host frames of converter delay reported to the host.
+  int latencySamples() const { return converterLatencyFrames(rateConversionActive, hostSampleRate); }
+
+  // --- Diagnostics ---
+  void recordDiagnostic(uint32_t code, uint8_t severity, uint8_t phase, const char* message, const char* detail);
+  void recordRealtimeDiagnostic(uint32_t code, uint8_t severity, uint8_t phase) noexcept;
+  void drainRuntimeDiagnostics();
+
+  // --- Events (audio thread) ---
+  bool pushParamNormalized(unsigned index, double normalized, int sampleOffset);
+  bool pushNoteOn(int pitch, double velocity, int sampleOffset);
+  bool pushNoteOff(int pitch, int sampleOffset);
+  bool pushController(uint32_t controller, double value, int sampleOffset);
+  int eventInputCount() const { return 0; }
+  int eventOutputCount() const { return 0; }
+  int eventRouteForInput(int) const { return 0; }
+  void sortEventsInPlace() { events.sortBySampleOffset(); }
+
+  // --- Block processing (audio thread) ---
+  // Renders one host block; either array and any channel pointer may be null. The result is left
+  // in processFailed.
+  void processBlock(const float* const* inputs, int inputChannels, float* const* outputs, int outputChannels,
+                    int frames);
+  void processBlock(const float* const* inputs, int inputChannels, const float* const* sideChain,
+                    float* const* outputs, int outputChannels, int frames);
+  static void clearOutputs(float* const* outputs, int channels, int frames);
+  bool processHandleV2RateConverted(const float* const* inputs, int inputChannels, float* const* outputs,
+                                    int outputChannels, int frames);
+  bool pushProductParameter(uint32_t index, uint32_t frame, const char* source, double value);
+  // skip: 25 flags of parameters to leave out, or null.
+  void publishDirtyProductParameters(const bool* skip);
+
+  // --- Members with no caller in this product ---
+  uint32_t instanceToken() const { return kernelHandle; }
+  bool hasKernel() const { return true; }
+  bool kernelTrapped() const;
+  bool requestSampleBankIndex(uint32_t) { return false; }
+  void unloadSampleBankContent() {}
+  void resolveSustainEvents() {}
+  void appendEventsToHistory(int) {}
+  void renderChannel(const float* source, float* destination, int frames) const;
+  void renderInstrumentBlock(float* const* outputs, int channels, int frames) const;
+  double paramNormalized(unsigned index) const;
+  void flushParameterEvents();
+  void resetParams();
+  void resetRateAdapterState();
+  double resolveSamplerVelocity(int, double velocity) const { return velocity; }
+
+  // State below is read by the processor and by tests; only the engine writes it.
+  double hostSampleRate = kKernelSampleRate;
+  int maxBlockFrames = 0;
+  bool ready = false;
+  bool processFailed = false;
+  bool rateAdapterFailed = false;
+  bool rateConversionActive = false;
+  tarnu_runtime_diagnostic_ring diagnostics;
+  RealtimeDiagnosticQueue realtimeDiagnostics;
+  RateConverter converter;
+  uint64_t rateNum = 48000;
+  uint64_t rateDen = 1;
+  EngineEventQueue events;
+  std::atomic<double> params[TARNU_PARAM_COUNT];
+  std::atomic<bool> paramsDirty{true};
+  uint32_t kernelHandle = 0;
+  double kernelShadow[TARNU_PARAM_COUNT];
+  KernelView inputView;
+  KernelView outputView;
+
+ private:
+  void refuseBlock(float* const* outputs, int outputChannels, int frames, uint32_t code, uint8_t severity);
+  void flushBlock();
+  void processDirect(const float* const* inputs, int inputChannels, float* const* outputs, int outputChannels,
+                     int frames);
+  void loadKernelInput(const float* left, const float* right, int frames);
+  bool sendNote(const EngineEvent& e, uint32_t frame, double* status);
+  void traceEvent(uint32_t frame, int kind, uint32_t a, double value, const char* source, double status) const;
+
+  KernelAbi abi_;
+  int variation_ = kVariationDefault;
+};
+
+static_assert(std::atomic<double>::is_always_lock_free, "parameter values must be lock-free 64-bit words");
+
+}  // namespace tarnu

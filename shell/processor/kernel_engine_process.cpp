@@ -1,0 +1,195 @@
+// Kernel engine on the audio thread: the event queue, the block checks, the flush of empty blocks
+// and the direct 48 kHz path in 128-frame chunks. Nothing here allocates, locks or blocks.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "processor/kernel_engine.h"
+#include "processor/kernel_trace.h"
+#include "processor/parameter_conversion.h"
+
+namespace tarnu {
+namespace {
+
+constexpr uint32_t kProcessFailed = 4;
+constexpr uint32_t kRateAdapterFailed = 2;
+constexpr uint32_t kEventRejected = 22;
+constexpr uint8_t kError = 2;
+constexpr uint8_t kFatal = 3;
+constexpr uint8_t kProcess = 7;
+
+void copyOrZero(float* dst, const float* src, int frames) {
+  const size_t bytes = static_cast<size_t>(frames) * sizeof(float);
+  if (src)
+    std::memcpy(dst, src, bytes);
+  else
+    std::memset(dst, 0, bytes);
+}
+
+}  // namespace
+
+bool KernelEngine::pushParamNormalized(unsigned index, double normalized, int sampleOffset) {
+  if (index >= TARNU_PARAM_COUNT) return false;
+  return events.push(EngineEventKind::parameter, sampleOffset, index, tarnu_param_plain(TARNU_PARAMS[index], normalized),
+                     0);
+}
+
+bool KernelEngine::pushNoteOn(int pitch, double velocity, int sampleOffset) {
+  return events.push(EngineEventKind::noteOn, sampleOffset, 0, velocity, pitch);
+}
+
+bool KernelEngine::pushNoteOff(int pitch, int sampleOffset) {
+  return events.push(EngineEventKind::noteOff, sampleOffset, 0, 0.0, pitch);
+}
+
+bool KernelEngine::pushController(uint32_t controller, double value, int sampleOffset) {
+  if (controller >= 128 || !(value < 128.0)) return false;
+  return events.push(EngineEventKind::controller, sampleOffset, controller, value, 0);
+}
+
+void KernelEngine::clearOutputs(float* const* outputs, int channels, int frames) {
+  if (!outputs || channels <= 0 || frames <= 0) return;
+  for (int c = 0; c < channels; ++c)
+    if (outputs[c]) std::memset(outputs[c], 0, static_cast<size_t>(frames) * sizeof(float));
+}
+
+void KernelEngine::processBlock(const float* const* inputs, int inputChannels, const float* const*,
+                                float* const* outputs, int outputChannels, int frames) {
+  processBlock(inputs, inputChannels, outputs, outputChannels, frames);
+}
+
+void KernelEngine::refuseBlock(float* const* outputs, int outputChannels, int frames, uint32_t code,
+                               uint8_t severity) {
+  clearOutputs(outputs, outputChannels, frames);
+  events.clear();
+  processFailed = true;
+  recordRealtimeDiagnostic(code, severity, kProcess);
+}
+
+void KernelEngine::processBlock(const float* const* inputs, int inputChannels, float* const* outputs,
+                                int outputChannels, int frames) {
+  if (!ready) {
+    refuseBlock(outputs, outputChannels, frames, kProcessFailed, kFatal);
+    return;
+  }
+  processFailed = false;
+  if (frames <= 0) {
+    flushBlock();
+    return;
+  }
+  if (!outputs || outputChannels < 1 || frames > maxBlockFrames || kernelHandle == 0 || !inputView.data ||
+      !outputView.data) {
+    refuseBlock(outputs, outputChannels, frames, kProcessFailed, kError);
+    return;
+  }
+  if (!rateConversionActive || hostSampleRate == kKernelSampleRate) {
+    processDirect(inputs, inputChannels, outputs, outputChannels, frames);
+    return;
+  }
+  if (rateAdapterFailed) {
+    refuseBlock(outputs, outputChannels, frames, kRateAdapterFailed, kError);
+    return;
+  }
+  if (!processHandleV2RateConverted(inputs, inputChannels, outputs, outputChannels, frames)) {
+    converter.resetPositions();
+    rateAdapterFailed = true;
+    refuseBlock(outputs, outputChannels, frames, kRateAdapterFailed, kError);
+  }
+}
+
+void KernelEngine::flushBlock() {
+  events.sortBySampleOffset();
+  bool carriedOver = false;
+  for (int32_t i = 0; i < events.count; ++i) {
+    const EngineEvent& e = events.entries[i];
+    if (e.kind != EngineEventKind::parameter || e.index >= TARNU_PARAM_COUNT) continue;
+    params[e.index].store(e.value, std::memory_order_relaxed);
+    carriedOver = carriedOver || e.stamped;
+  }
+  // Points carried over by the converter are not queued again by the processor: without the mark
+  // their values would never reach the kernel.
+  if (carriedOver) paramsDirty.store(true, std::memory_order_release);
+  events.clear();
+}
+
+void KernelEngine::loadKernelInput(const float* left, const float* right, int frames) {
+  copyOrZero(inputView.data, left, frames);
+  copyOrZero(inputView.data + kKernelFrames, right, frames);
+}
+
+bool KernelEngine::sendNote(const EngineEvent& e, uint32_t frame, double* status) {
+  if (e.kind == EngineEventKind::controller) {
+    *status = -1.0;  // controllers are never sent
+    traceEvent(frame, 0, static_cast<uint32_t>(e.pitch), e.value, "queue", *status);
+    return false;
+  }
+  const uint32_t kind = e.kind == EngineEventKind::noteOn ? 2 : 3;
+  const double value = e.kind == EngineEventKind::noteOn ? e.value : 0.0;
+  *status = abi_.pushEvent(kernelHandle, kind, frame, static_cast<uint32_t>(e.pitch), value);
+  traceEvent(frame, static_cast<int>(kind), static_cast<uint32_t>(e.pitch), value, "queue", *status);
+  return true;
+}
+
+void KernelEngine::processDirect(const float* const* inputs, int inputChannels, float* const* outputs,
+                                 int outputChannels, int frames) {
+  events.sortBySampleOffset();
+  bool skip[TARNU_PARAM_COUNT] = {};
+  for (int32_t i = 0; i < events.count; ++i) {
+    const EngineEvent& e = events.entries[i];
+    if (e.kind == EngineEventKind::parameter && e.sampleOffset == 0 && e.index < TARNU_PARAM_COUNT)
+      skip[e.index] = true;
+  }
+
+  const float* inLeft = inputs && inputChannels >= 1 ? inputs[0] : nullptr;
+  const float* inRight = inputs && inputChannels >= 2 ? inputs[1] : inLeft;
+  std::FILE* trace = kernelTraceFile();
+  int32_t next = 0;
+  while (next < events.count && events.entries[next].sampleOffset < 0) ++next;  // never sent
+
+  for (int off = 0; off < frames; off += static_cast<int>(kKernelFrames)) {
+    const int n = std::min(frames - off, static_cast<int>(kKernelFrames));
+    if (trace) {
+      if (off == 0) advanceKernelTraceBlock();
+      std::fprintf(trace, "B this=%p blk=%llu off=%d chunk=%d frames=%d events=%d\n", static_cast<const void*>(this),
+                   static_cast<unsigned long long>(kernelTraceBlock()), off, n, frames, events.count);
+    }
+    // Skipping matters only where the block's offset-0 points land; later chunks resend what the
+    // kernel refused or what a restored state changed meanwhile.
+    publishDirtyProductParameters(off == 0 ? skip : nullptr);
+
+    for (; next < events.count && events.entries[next].sampleOffset < off + n; ++next) {
+      const EngineEvent& e = events.entries[next];
+      const uint32_t f = static_cast<uint32_t>(e.sampleOffset - off);
+      if (e.kind == EngineEventKind::parameter) {
+        if (e.index >= TARNU_PARAM_COUNT) continue;
+        params[e.index].store(e.value, std::memory_order_relaxed);
+        pushProductParameter(e.index, f, "queue", e.value);
+        continue;
+      }
+      double status = 0.0;
+      if (sendNote(e, f, &status) && status != 0.0) recordRealtimeDiagnostic(kEventRejected, kError, kProcess);
+    }
+    if (trace) std::fflush(trace);
+
+    loadKernelInput(inLeft ? inLeft + off : nullptr, inRight ? inRight + off : nullptr, n);
+    const bool ok = abi_.process(kernelHandle, static_cast<uint32_t>(n)) == 0.0;
+    if (!ok) {
+      processFailed = true;
+      recordRealtimeDiagnostic(kProcessFailed, kError, kProcess);
+    }
+    const float* outLeft = outputView.data;
+    const float* outRight = outputView.data + kKernelFrames;
+    const size_t bytes = static_cast<size_t>(n) * sizeof(float);
+    for (int c = 0; c < outputChannels; ++c) {
+      float* dst = outputs[c];
+      if (!dst) continue;
+      if (ok)
+        std::memcpy(dst + off, c == 1 ? outRight : outLeft, bytes);
+      else
+        std::memset(dst + off, 0, bytes);
+    }
+  }
+  events.clear();
+}
+
+}  // namespace tarnu

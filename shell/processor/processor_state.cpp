@@ -1,0 +1,98 @@
+// Saving and restoring the processor's state: one JSON text, no header, no length prefix.
+#include <cstring>
+#include <string>
+
+#include "pluginterfaces/base/ibstream.h"
+#include "documents/state_document.h"
+#include "processor/tarnu_processor.h"
+
+namespace tarnu {
+
+using namespace Steinberg;
+
+namespace {
+
+// A state beyond this is no state of ours; refusing it keeps a runaway stream from eating memory.
+constexpr size_t kMaxStateBytes = 16u * 1024u * 1024u;
+
+// Reads until the stream fails or runs dry. A short read is not the end: host streams may
+// deliver a state in pieces of any size.
+bool readWholeStream(IBStream* stream, std::string& text) {
+    char buffer[4096];
+    for (;;) {
+        int32 got = 0;
+        if (stream->read(buffer, sizeof buffer, &got) != kResultOk || got <= 0)
+            return true;
+        if (got > static_cast<int32>(sizeof buffer) || text.size() + size_t(got) > kMaxStateBytes)
+            return false;
+        text.append(buffer, size_t(got));
+    }
+}
+
+// Writes every byte or reports failure; a short write would leave a truncated state behind.
+bool writeWholeText(IBStream* stream, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        int32 written = 0;
+        int32 size = static_cast<int32>(text.size() - done);
+        if (stream->write(const_cast<char*>(text.data() + done), size, &written) != kResultOk ||
+            written <= 0)
+            return false;
+        done += size_t(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+tresult PLUGIN_API TarnuProcessor::getState(IBStream* stream) {
+    if (!stream)
+        return kResultFalse;
+    if (engine.realtimeDiagnostics.hasPending())
+        sendRuntimeDiagnostics(false);
+
+    double values[TARNU_PARAM_COUNT];
+    for (uint32 i = 0; i < TARNU_PARAM_COUNT; ++i)
+        values[i] = engine.paramValue(i);
+    // Held for the whole write, so a publication meanwhile cannot free it under us.
+    auto pads = engine.currentPadOverrides;
+    // No bank reference: one is written only while the engine holds a runtime bank.
+    std::string text = writeStateJson(values, engine.variation(), ccMapValid ? &ccMap : nullptr,
+                                      0, 0, nullptr, pads.get(), nullptr);
+    return writeWholeText(stream, text) ? kResultOk : kResultFalse;
+}
+
+tresult PLUGIN_API TarnuProcessor::setState(IBStream* stream) {
+    if (!stream)
+        return kResultFalse;
+    std::string text;
+    if (!readWholeStream(stream, text))
+        return kResultFalse;
+    StateChunk chunk;
+    if (!parseStateJson(text.data(), text.size(), chunk))
+        return kResultFalse;
+
+    for (uint32 i = 0; i < TARNU_PARAM_COUNT; ++i)
+        if (chunk.paramSet[i])
+            engine.setParamValue(i, chunk.params[i]);
+    if (chunk.variation >= 0)
+        engine.setVariation(chunk.variation);
+    if (chunk.hasCcMap) {
+        ccMap = chunk.ccMap;
+        ccMapValid = true;
+    }
+    // A state without pad overrides replaces whatever was published before.
+    engine.publishSamplerPadOverrides(chunk.hasSampler ? chunk.pads : SamplerPadOverrides{});
+
+    // Loading a runtime bank named by the state waits for the sound-pack loader; no bank has
+    // been loaded, so the facts of one stay empty.
+    bankSource.clear();
+    bankLocator.clear();
+    bankSha256.clear();
+    bankInstrument.clear();
+
+    engine.recallSampleBank(chunk);
+    return kResultOk;
+}
+
+}  // namespace tarnu
