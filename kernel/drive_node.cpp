@@ -37,7 +37,8 @@ double driveNodeTick(DriveNode& node, double x) {
 
   double y = 0;
   for (int i = 0; i < WAVESHAPER_FIR_TAPS; ++i) {
-    const int slot = (node.writeIndex - 1 - i + 2 * DRIVE_HISTORY_LENGTH) % DRIVE_HISTORY_LENGTH;
+    // The ring length is a power of two, so the wrap is a mask.
+    const int slot = (node.writeIndex - 1 - i + 2 * DRIVE_HISTORY_LENGTH) & (DRIVE_HISTORY_LENGTH - 1);
     const double product = static_cast<double>(node.history[slot]) * static_cast<double>(DRIVE_FIR[i]);
     y = y + product;
   }

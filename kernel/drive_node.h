@@ -4,7 +4,7 @@
 #include "waveshaper.h"
 
 constexpr int DRIVE_OVERSAMPLE_FACTOR = 4;
-constexpr int DRIVE_HISTORY_LENGTH = 32;
+constexpr int DRIVE_HISTORY_LENGTH = 32;  // a power of two: the read wraps by masking
 // The drive node decimates with the waveshaper's table.
 constexpr const float* DRIVE_FIR = WAVESHAPER_FIR;
 
