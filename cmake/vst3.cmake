@@ -46,7 +46,8 @@ if(NOT TARGET tarnu_vst3sdk)
   # Host-side pieces: memory streams and the host's message and attribute-list classes.
   add_library(tarnu_vst3sdk_hosting STATIC
     ${_sdk}/public.sdk/source/common/memorystream.cpp
-    ${_sdk}/public.sdk/source/vst/hosting/hostclasses.cpp)
+    ${_sdk}/public.sdk/source/vst/hosting/hostclasses.cpp
+    ${_sdk}/public.sdk/source/vst/hosting/pluginterfacesupport.cpp)
   set_target_properties(tarnu_vst3sdk_hosting PROPERTIES POSITION_INDEPENDENT_CODE ON)
   target_compile_options(tarnu_vst3sdk_hosting PRIVATE -w)
   target_link_libraries(tarnu_vst3sdk_hosting PUBLIC tarnu_vst3sdk)

@@ -68,9 +68,9 @@ std::string moduleBinaryPath() {
     return info.dli_fname;
 }
 
-std::string bundlePath() {
+std::string bundlePathForBinary(const std::string& binaryPath) {
     // <bundle>.vst3/Contents/<arch>/<name>.so
-    const std::string archDir = parentOf(moduleBinaryPath());
+    const std::string archDir = parentOf(binaryPath);
     const std::string contents = parentOf(archDir);
     if (lastComponent(contents) != "Contents")
         return std::string();
@@ -80,6 +80,8 @@ std::string bundlePath() {
         return std::string();
     return bundle;
 }
+
+std::string bundlePath() { return bundlePathForBinary(moduleBinaryPath()); }
 
 std::string bundleResourcesPath() {
     const std::string bundle = bundlePath();

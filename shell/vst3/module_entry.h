@@ -24,6 +24,8 @@ std::string moduleBinaryPath();
 // The bundle folder (<name>.vst3) when the binary sits in Contents/<arch>/ of one,
 // else empty.
 std::string bundlePath();
+// The bundle folder around a binary path, by the same rule.
+std::string bundlePathForBinary(const std::string& binaryPath);
 // <bundle>/Contents/Resources, or empty when not inside a bundle.
 std::string bundleResourcesPath();
 

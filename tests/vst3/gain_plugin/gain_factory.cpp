@@ -38,3 +38,8 @@ TARNU_VST3_FACTORY_ENTRY {
                                                Steinberg::PFactoryInfo::kUnicode};
     return tarnu::vst3::sharedFactory(info, &registerGainClasses);
 }
+
+// Visibility probes for the export list: the first matches an extra export pattern and
+// must be exported, the second is visible to the compiler but on no list.
+extern "C" SMTG_EXPORT_SYMBOL int tarnuTestGainProbe() { return 1; }
+extern "C" SMTG_EXPORT_SYMBOL int unlistedVisibleProbe() { return 2; }

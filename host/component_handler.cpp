@@ -1,0 +1,44 @@
+// Recording component handler.
+#include "component_handler.h"
+
+namespace tarnu::host {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+tresult PLUGIN_API ComponentHandler::beginEdit(ParamID id) {
+    recorded.push_back({HandlerCall::kBeginEdit, id, 0.0, 0});
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::performEdit(ParamID id, ParamValue value) {
+    recorded.push_back({HandlerCall::kPerformEdit, id, value, 0});
+    if (target && !target->add(id, 0, value))
+        ++dropped;
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::endEdit(ParamID id) {
+    recorded.push_back({HandlerCall::kEndEdit, id, 0.0, 0});
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags) {
+    recorded.push_back({HandlerCall::kRestartComponent, 0, 0.0, flags});
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::queryInterface(const TUID queried, void** obj) {
+    if (!obj)
+        return kInvalidArgument;
+    if (FUnknownPrivate::iidEqual(queried, FUnknown::iid) ||
+        FUnknownPrivate::iidEqual(queried, IComponentHandler::iid)) {
+        addRef();
+        *obj = static_cast<IComponentHandler*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+} // namespace tarnu::host

@@ -1,0 +1,352 @@
+// Host-side life of one plug-in instance.
+#include "plugin_instance.h"
+
+#include "pluginterfaces/base/ustring.h"
+#include "public.sdk/source/common/memorystream.h"
+
+namespace tarnu::host {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+template <class T>
+void releaseAndClear(T*& ptr) {
+    if (ptr) {
+        ptr->release();
+        ptr = nullptr;
+    }
+}
+
+template <class T>
+T* queryFrom(FUnknown* object) {
+    void* obj = nullptr;
+    if (!object || object->queryInterface(T::iid, &obj) != kResultOk)
+        return nullptr;
+    return static_cast<T*>(obj);
+}
+
+bool streamToBytes(MemoryStream& stream, std::vector<char>& out) {
+    int64 size = 0;
+    stream.tell(&size);
+    out.assign(stream.getData(), stream.getData() + size);
+    return true;
+}
+
+std::string asciiOf(const String128 text) {
+    char ascii[129] = {};
+    UString(const_cast<TChar*>(text), 128).toAscii(ascii, 128);
+    return ascii;
+}
+
+} // namespace
+
+bool PluginInstance::fail(const std::string& message) {
+    lastError = message;
+    close();
+    lastError = message;
+    return false;
+}
+
+bool PluginInstance::open(Module& module, HostApplication& host,
+                          const ModuleClassInfo* processorClass) {
+    close();
+    lastError.clear();
+    if (!module.isOpen())
+        return fail("the module is not open");
+    if (!processorClass)
+        processorClass = module.findClass(kVstAudioEffectClass);
+    if (!processorClass)
+        return fail("the module has no \"" + std::string(kVstAudioEffectClass) + "\" class");
+    hostContext = &host;
+
+    comp = module.create<IComponent>(processorClass->cid);
+    if (!comp)
+        return fail("cannot create the processor \"" + processorClass->name + "\"");
+    if (comp->initialize(static_cast<IHostApplication*>(&host)) != kResultOk)
+        return fail("the processor refused initialize");
+    componentInitialized = true;
+    audio = queryFrom<IAudioProcessor>(comp);
+    if (!audio)
+        return fail("the processor has no IAudioProcessor");
+
+    // A single-object plug-in answers IEditController itself; otherwise the
+    // component names its controller class.
+    edit = queryFrom<IEditController>(comp);
+    if (edit) {
+        controllerIsComponent = true;
+    } else {
+        TUID controllerCid = {};
+        if (comp->getControllerClassId(controllerCid) != kResultOk)
+            return fail("the processor names no controller class");
+        edit = module.create<IEditController>(FUID::fromTUID(controllerCid));
+        if (!edit)
+            return fail("cannot create the controller");
+        if (edit->initialize(static_cast<IHostApplication*>(&host)) != kResultOk) {
+            releaseAndClear(edit);
+            return fail("the controller refused initialize");
+        }
+        controllerInitialized = true;
+    }
+    units = queryFrom<IUnitInfo>(edit);
+    componentHandler.forwardTo(&inputParameterChanges);
+    edit->setComponentHandler(&componentHandler);
+
+    if (!controllerIsComponent) {
+        compPoint = queryFrom<IConnectionPoint>(comp);
+        editPoint = queryFrom<IConnectionPoint>(edit);
+        if (compPoint && editPoint) {
+            compPoint->connect(editPoint);
+            editPoint->connect(compPoint);
+            isConnected = true;
+        }
+    }
+    syncControllerToComponent();
+    return true;
+}
+
+void PluginInstance::close() {
+    if (audio && processing)
+        audio->setProcessing(false);
+    processing = false;
+    if (comp && active)
+        comp->setActive(false);
+    active = false;
+    if (isConnected) {
+        compPoint->disconnect(editPoint);
+        editPoint->disconnect(compPoint);
+        isConnected = false;
+    }
+    releaseAndClear(compPoint);
+    releaseAndClear(editPoint);
+    releaseAndClear(units);
+    if (edit) {
+        edit->setComponentHandler(nullptr);
+        if (controllerInitialized)
+            edit->terminate();
+    }
+    controllerInitialized = false;
+    if (comp && componentInitialized)
+        comp->terminate();
+    componentInitialized = false;
+    releaseAndClear(edit);
+    releaseAndClear(audio);
+    releaseAndClear(comp);
+    controllerIsComponent = false;
+    componentHandler.forwardTo(nullptr);
+    inputParameterChanges.clear();
+    outputParameterChanges.clear();
+    hostContext = nullptr;
+}
+
+tresult PluginInstance::setBusArrangements(SpeakerArrangement input, SpeakerArrangement output) {
+    if (!audio)
+        return kNotInitialized;
+    return audio->setBusArrangements(&input, 1, &output, 1);
+}
+
+tresult PluginInstance::setupProcessing(double sampleRate, int32 maxBlockFrames,
+                                        int32 processMode, int32 sampleSize) {
+    if (!audio)
+        return kNotInitialized;
+    setup.processMode = processMode;
+    setup.symbolicSampleSize = sampleSize;
+    setup.maxSamplesPerBlock = maxBlockFrames;
+    setup.sampleRate = sampleRate;
+    context = ProcessContext{};
+    context.sampleRate = sampleRate;
+    context.tempo = 120.0;
+    context.timeSigNumerator = 4;
+    context.timeSigDenominator = 4;
+    context.state = ProcessContext::kTempoValid | ProcessContext::kTimeSigValid;
+    return audio->setupProcessing(setup);
+}
+
+tresult PluginInstance::setActive(bool state) {
+    if (!comp)
+        return kNotInitialized;
+    const tresult result = comp->setActive(state);
+    if (result == kResultOk)
+        active = state;
+    return result;
+}
+
+tresult PluginInstance::setProcessing(bool state) {
+    if (!audio)
+        return kNotInitialized;
+    const tresult result = audio->setProcessing(state);
+    // A plug-in that does not implement it processes all the same.
+    if (result == kResultOk || result == kNotImplemented)
+        processing = state;
+    return result;
+}
+
+bool PluginInstance::queueParameterChange(ParamID id, int32 sampleOffset, ParamValue value) {
+    return inputParameterChanges.add(id, sampleOffset, value);
+}
+
+tresult PluginInstance::process(const float* const* inputs, int32 inputChannels,
+                                float* const* outputs, int32 outputChannels, int32 frames) {
+    if (!audio)
+        return kNotInitialized;
+    AudioBusBuffers in{};
+    in.numChannels = inputChannels;
+    in.channelBuffers32 = const_cast<float**>(inputs);
+    AudioBusBuffers out{};
+    out.numChannels = outputChannels;
+    out.channelBuffers32 = const_cast<float**>(outputs);
+
+    ProcessData data{};
+    data.processMode = setup.processMode;
+    data.symbolicSampleSize = setup.symbolicSampleSize;
+    data.numSamples = frames;
+    data.numInputs = inputs ? 1 : 0;
+    data.inputs = inputs ? &in : nullptr;
+    data.numOutputs = outputs ? 1 : 0;
+    data.outputs = outputs ? &out : nullptr;
+    data.inputParameterChanges = &inputParameterChanges;
+    outputParameterChanges.clear();
+    data.outputParameterChanges = &outputParameterChanges;
+    data.processContext = &context;
+
+    const tresult result = audio->process(data);
+    silenceFlags = outputs ? out.silenceFlags : 0;
+    inputParameterChanges.clear();
+    if (frames > 0)
+        context.projectTimeSamples += frames;
+    return result;
+}
+
+tresult PluginInstance::flush() { return process(nullptr, 0, nullptr, 0, 0); }
+
+bool PluginInstance::getComponentState(std::vector<char>& out) {
+    if (!comp)
+        return fail("no instance");
+    MemoryStream stream;
+    if (comp->getState(&stream) != kResultOk) {
+        lastError = "the processor refused getState";
+        return false;
+    }
+    return streamToBytes(stream, out);
+}
+
+bool PluginInstance::setComponentState(const std::vector<char>& data) {
+    if (!comp || !edit) {
+        lastError = "no instance";
+        return false;
+    }
+    MemoryStream stream(const_cast<char*>(data.data()), static_cast<TSize>(data.size()));
+    if (comp->setState(&stream) != kResultOk) {
+        lastError = "the processor refused setState";
+        return false;
+    }
+    stream.seek(0, IBStream::kIBSeekSet, nullptr);
+    if (edit->setComponentState(&stream) != kResultOk) {
+        lastError = "the controller refused setComponentState";
+        return false;
+    }
+    return true;
+}
+
+bool PluginInstance::getControllerState(std::vector<char>& out) {
+    if (!edit) {
+        lastError = "no instance";
+        return false;
+    }
+    MemoryStream stream;
+    if (edit->getState(&stream) != kResultOk) {
+        lastError = "the controller refused getState";
+        return false;
+    }
+    return streamToBytes(stream, out);
+}
+
+bool PluginInstance::setControllerState(const std::vector<char>& data) {
+    if (!edit) {
+        lastError = "no instance";
+        return false;
+    }
+    MemoryStream stream(const_cast<char*>(data.data()), static_cast<TSize>(data.size()));
+    if (edit->setState(&stream) != kResultOk) {
+        lastError = "the controller refused setState";
+        return false;
+    }
+    return true;
+}
+
+bool PluginInstance::syncControllerToComponent() {
+    if (!comp || !edit) {
+        lastError = "no instance";
+        return false;
+    }
+    MemoryStream stream;
+    if (comp->getState(&stream) != kResultOk) {
+        lastError = "the processor refused getState";
+        return false;
+    }
+    stream.seek(0, IBStream::kIBSeekSet, nullptr);
+    if (edit->setComponentState(&stream) != kResultOk) {
+        lastError = "the controller refused setComponentState";
+        return false;
+    }
+    return true;
+}
+
+std::vector<ProgramListEntry> PluginInstance::programLists() {
+    std::vector<ProgramListEntry> lists;
+    if (!units)
+        return lists;
+    const int32 count = units->getProgramListCount();
+    for (int32 i = 0; i < count; ++i) {
+        ProgramListInfo info{};
+        if (units->getProgramListInfo(i, info) != kResultOk)
+            continue;
+        ProgramListEntry entry;
+        entry.id = info.id;
+        entry.name = asciiOf(info.name);
+        for (int32 p = 0; p < info.programCount; ++p) {
+            String128 name = {};
+            entry.programs.push_back(units->getProgramName(info.id, p, name) == kResultOk
+                                         ? asciiOf(name)
+                                         : std::string());
+        }
+        lists.push_back(entry);
+    }
+    return lists;
+}
+
+IPtr<IMessage> PluginInstance::createMessage(const char* messageId) {
+    if (!hostContext)
+        return nullptr;
+    TUID cid;
+    IMessage::iid.toTUID(cid);
+    void* obj = nullptr;
+    if (hostContext->createInstance(cid, cid, &obj) != kResultTrue || !obj)
+        return nullptr;
+    IPtr<IMessage> message = owned(static_cast<IMessage*>(obj));
+    message->setMessageID(messageId);
+    return message;
+}
+
+tresult PluginInstance::notifyProcessor(IMessage* message) {
+    IConnectionPoint* point = compPoint;
+    IPtr<IConnectionPoint> asked;
+    if (!point && comp) {
+        asked = owned(queryFrom<IConnectionPoint>(comp));
+        point = asked;
+    }
+    return point ? point->notify(message) : kNoInterface;
+}
+
+tresult PluginInstance::notifyController(IMessage* message) {
+    IConnectionPoint* point = editPoint;
+    IPtr<IConnectionPoint> asked;
+    if (!point && edit) {
+        asked = owned(queryFrom<IConnectionPoint>(edit));
+        point = asked;
+    }
+    return point ? point->notify(message) : kNoInterface;
+}
+
+} // namespace tarnu::host
