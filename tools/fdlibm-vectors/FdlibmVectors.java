@@ -1,9 +1,9 @@
 // Writes the reference results of the kernel's math functions, taken from java.lang.StrictMath
 // (which is fdlibm 5.3 by definition), over a fixed pseudo-random argument sequence.
 //
-// Sequence: for each function, first the special values (for pow, every pair of them), then
-// 1,000,000 arguments in fixed sections drawn from splitmix64 seeded with SEED + function number
-// (exp 1, log 2, sin 3, cos 4, pow 5). tests/kernel/math/argument_sequence.cpp builds the same
+// Sequence: for each function, first the special values (for pow, every pair of them and the
+// exact threshold pairs), then 1,000,000 arguments in fixed sections drawn from splitmix64
+// seeded with SEED + function number (exp 1, log 2, sin 3, cos 4, pow 5). tests/kernel/math/argument_sequence.cpp builds the same
 // sequence; any change here must be made there too.
 //
 // Digest: FNV-1a 64 (offset 0xcbf29ce484222325, prime 0x100000001b3) over the 8 little-endian
@@ -13,6 +13,8 @@
 // Product rule applied over StrictMath: exp(1) is e rounded to nearest (0x4005bf0a8b145769).
 //
 // Usage: java FdlibmVectors.java <output folder>   (writes digests.txt and vectors.txt)
+//        java FdlibmVectors.java --dump <function> <first> <last>
+//        (prints the sequence's vectors first..last, in the table's format, to find a mismatch)
 import java.io.IOException;
 import java.io.PrintWriter;
 import java.nio.file.Files;
@@ -23,7 +25,7 @@ import java.util.List;
 public final class FdlibmVectors {
     static final long SEED = 0x5eed_f0d1_1b53_2026L;
     static final int RANDOM_COUNT = 1_000_000;
-    static final int CHUNK = 10_000;
+    static final int CHUNK = 1_000;
     static final int VECTOR_STRIDE = 2_000; // every 2000th random argument also goes to the table
     static final String[] NAMES = {"exp", "log", "sin", "cos", "pow"};
 
@@ -76,6 +78,13 @@ public final class FdlibmVectors {
         {1023.0, 1025.0, -1076.0, -1073.0}, {-1025.0, -1023.0, 1073.0, 1076.0},
         {308.0, 308.5, -324.0, -323.0}, {-308.5, -308.0, 323.0, 324.0},
         {1750.0, 1751.5, -1838.0, -1836.0}, {1023.0, 1025.0, -1076.0, -1073.0},
+    };
+
+    // Results exactly at pow's overflow and underflow thresholds (2^1024, 2^-1075) and next to them.
+    static final double[][] POW_EXACT_EDGES = {
+        {2.0, 1024.0}, {2.0, -1075.0}, {0.5, -1024.0}, {0.5, 1075.0}, {4.0, 512.0}, {4.0, -537.5},
+        {-2.0, 1024.0}, {-2.0, -1075.0}, {2.0, 1023.0}, {2.0, -1074.0}, {2.0, -1022.0},
+        {2.0, -1023.0}, {16.0, 256.0}, {0.25, -512.0}, {-0.5, 1075.0}, {-0.5, -1023.0},
     };
 
     // Special values for the one-argument functions.
@@ -199,9 +208,41 @@ public final class FdlibmVectors {
         return h;
     }
 
+    static List<double[]> specials(int fn) {
+        List<double[]> specials = new ArrayList<>();
+        if (fn == 4) {
+            double[] s = powSpecials();
+            for (double x : s) for (double y : s) specials.add(new double[] {x, y});
+            for (double[] pair : POW_EXACT_EDGES) specials.add(pair);
+        } else {
+            for (double x : unarySpecials()) specials.add(new double[] {x, 0.0});
+        }
+        return specials;
+    }
+
+    static void dump(int fn, int first, int last) {
+        if (fn < 0) throw new IllegalArgumentException("unknown function");
+        List<double[]> specials = specials(fn);
+        Rng r = new Rng(SEED + fn + 1);
+        for (int n = 0; n <= last && n < specials.size() + RANDOM_COUNT; n++) {
+            double[] a;
+            if (n < specials.size()) a = specials.get(n);
+            else if (fn == 4) a = powArgument(r, n - specials.size());
+            else a = new double[] {unaryArgument(fn, r, n - specials.size()), 0.0};
+            if (n < first) continue;
+            String line = n + " " + NAMES[fn] + " " + hex(Double.doubleToRawLongBits(a[0]));
+            if (fn == 4) line += " " + hex(Double.doubleToRawLongBits(a[1]));
+            System.out.println(line + " " + hex(Double.doubleToLongBits(reference(fn, a[0], a[1]))));
+        }
+    }
+
     static String hex(long v) { return String.format("%016x", v); }
 
     public static void main(String[] args) throws IOException {
+        if (args.length == 4 && args[0].equals("--dump")) {
+            dump(List.of(NAMES).indexOf(args[1]), Integer.parseInt(args[2]), Integer.parseInt(args[3]));
+            return;
+        }
         Path out = Path.of(args.length > 0 ? args[0] : ".");
         Files.createDirectories(out);
         List<String> digests = new ArrayList<>();
@@ -209,13 +250,7 @@ public final class FdlibmVectors {
         List<String> vectors = new ArrayList<>();
         for (int fn = 0; fn < NAMES.length; fn++) {
             String name = NAMES[fn];
-            List<double[]> specials = new ArrayList<>();
-            if (fn == 4) {
-                double[] s = powSpecials();
-                for (double x : s) for (double y : s) specials.add(new double[] {x, y});
-            } else {
-                for (double x : unarySpecials()) specials.add(new double[] {x, 0.0});
-            }
+            List<double[]> specials = specials(fn);
             Rng r = new Rng(SEED + fn + 1);
             long argHash = FNV_OFFSET, resultHash = FNV_OFFSET, chunkHash = FNV_OFFSET;
             int total = specials.size() + RANDOM_COUNT;

@@ -99,6 +99,12 @@ std::vector<double> powSpecials() {
   });
 }
 
+constexpr Arguments kPowExactEdges[] = {
+    {2.0, 1024.0},  {2.0, -1075.0},  {0.5, -1024.0}, {0.5, 1075.0},  {4.0, 512.0},   {4.0, -537.5},
+    {-2.0, 1024.0}, {-2.0, -1075.0}, {2.0, 1023.0},  {2.0, -1074.0}, {2.0, -1022.0},
+    {2.0, -1023.0}, {16.0, 256.0},   {0.25, -512.0}, {-0.5, 1075.0}, {-0.5, -1023.0},
+};
+
 double expArgument(Rng& r, int i) {
   static const std::vector<double> anchors = expAnchors();
   if (i < 200000) return r.uniform(-1.25, 0.0);
@@ -187,7 +193,8 @@ const char* functionName(int fn) {
 }
 
 int specialCount(int fn) {
-  const auto n = fn == Pow ? powSpecials().size() * powSpecials().size() : unarySpecials().size();
+  const size_t edges = sizeof kPowExactEdges / sizeof kPowExactEdges[0];
+  const auto n = fn == Pow ? powSpecials().size() * powSpecials().size() + edges : unarySpecials().size();
   return static_cast<int>(n);
 }
 
@@ -198,6 +205,7 @@ std::vector<Arguments> argumentSequence(int fn) {
     const auto s = powSpecials();
     for (double x : s)
       for (double y : s) out.push_back({x, y});
+    for (const Arguments& a : kPowExactEdges) out.push_back(a);
   } else {
     for (double x : unarySpecials()) out.push_back({x, 0.0});
   }

@@ -10,7 +10,7 @@ namespace mathref {
 enum Function { Exp = 0, Log = 1, Sin = 2, Cos = 3, Pow = 4 };
 constexpr int kFunctionCount = 5;
 constexpr int kRandomCount = 1000000;
-constexpr int kChunk = 10000;
+constexpr int kChunk = 1000;
 constexpr int kVectorStride = 2000;
 
 const char* functionName(int fn);

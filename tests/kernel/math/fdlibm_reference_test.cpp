@@ -140,7 +140,9 @@ TEST_P(ReferenceDigest, MatchesEveryResultBit) {
     ADD_FAILURE() << name << ": results " << first << ".." << first + mathref::kChunk - 1
                   << " differ (chunk starts at x=" << hex(mathref::bitsOf(args[first].x))
                   << (fn == mathref::Pow ? " y=" + hex(mathref::bitsOf(args[first].y)) : std::string())
-                  << "); " << badChunks.size() << " chunk(s) in all";
+                  << "); " << badChunks.size() << " chunk(s) in all. Reference values: java "
+                  << "tools/fdlibm-vectors/FdlibmVectors.java --dump " << name << " " << first << " "
+                  << first + mathref::kChunk - 1;
   }
 }
 
