@@ -1,0 +1,196 @@
+// The host-rate converter through the engine with an identity kernel: what goes in comes out
+// delayed by the reported latency, and each event reaches the kernel once, on its own frame.
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "identity_kernel.h"
+#include "processor/kernel_engine.h"
+
+namespace {
+
+using tarnu::KernelEngine;
+
+constexpr double kPi = 3.14159265358979323846;
+
+class Converter : public ::testing::Test {
+ protected:
+  void SetUp() override { identity_kernel::clearLog(); }
+
+  // Runs host frames [start, start + frames) of signal through the engine in blocks of `block`.
+  template <typename Signal>
+  std::vector<float> render(Signal signal, int total, int block) {
+    std::vector<float> out(static_cast<size_t>(total) * 2);
+    std::vector<float> inL(block), inR(block), outL(block), outR(block);
+    for (int at = 0; at < total; at += block) {
+      const int n = std::min(block, total - at);
+      for (int i = 0; i < n; ++i) {
+        inL[i] = signal(at + i);
+        inR[i] = -inL[i];
+      }
+      const float* in[2] = {inL.data(), inR.data()};
+      float* o[2] = {outL.data(), outR.data()};
+      engine.processBlock(in, 2, o, 2, n);
+      EXPECT_FALSE(engine.processFailed);
+      for (int i = 0; i < n; ++i) {
+        out[2 * (at + i)] = outL[i];
+        out[2 * (at + i) + 1] = outR[i];
+      }
+    }
+    return out;
+  }
+  void silence(int frames, int block) {
+    render([](int) { return 0.0f; }, frames, block);
+  }
+
+  KernelEngine engine{identity_kernel::abi()};
+};
+
+TEST_F(Converter, ConstantPassesUnchangedAfterTheLatency) {
+  for (double rate : {44100.0, 96000.0, 8000.0, 4000000.0}) {
+    SCOPED_TRACE(rate);
+    ASSERT_TRUE(engine.setup(rate, 512));
+    const int latency = engine.latencySamples();
+    std::vector<float> out = render([](int) { return 0.5f; }, 4000, 173);
+    for (int i = 0; i < 16; ++i) ASSERT_EQ(out[2 * i], 0.0f) << i;  // nothing before the first kernel output
+    for (int i = latency + 40; i < 4000; ++i) {
+      ASSERT_NEAR(out[2 * i], 0.5f, 2e-6) << i;
+      ASSERT_NEAR(out[2 * i + 1], -0.5f, 2e-6) << i;
+    }
+  }
+}
+
+TEST_F(Converter, SineComesOutDelayedByTheReportedLatency) {
+  for (double rate : {44100.0, 96000.0, 8000.0}) {
+    SCOPED_TRACE(rate);
+    ASSERT_TRUE(engine.setup(rate, 512));
+    const int latency = engine.latencySamples();
+    const double w = 2.0 * kPi * 1000.0 / rate;
+    const int total = static_cast<int>(rate / 5);
+    std::vector<float> out = render([w](int i) { return static_cast<float>(std::sin(w * i)); }, total, 512);
+    // Best delay on a grid of 1/100 frame near the latency (at 8 kHz the tone repeats every 8 frames).
+    double bestDelay = -1, bestError = 1e300;
+    for (int k = 100 * (latency - 3); k <= 100 * (latency + 2); ++k) {
+      const double d = k / 100.0;
+      double err = 0;
+      for (int i = total / 2; i < total; ++i) {
+        const double e = out[2 * i] - std::sin(w * (i - d));
+        err += e * e;
+      }
+      if (err < bestError) bestError = err, bestDelay = d;
+    }
+    EXPECT_LE(bestDelay, latency);
+    EXPECT_GT(bestDelay, latency - 1);
+    const double rms = std::sqrt(bestError / (total / 2));
+    EXPECT_LT(rms, 5e-3);  // the 32-tap filters' pass-band error near 8 kHz's Nyquist is about 4e-3
+  }
+}
+
+TEST_F(Converter, EachPointReachesTheKernelOnceOnItsOwnFrame) {
+  ASSERT_TRUE(engine.setup(44100, 512));
+  const int blocks[] = {1, 7, 128, 512, 33, 300, 2, 511};
+  std::vector<uint64_t> hostFrames;
+  std::vector<float> values;
+  uint64_t at = 0;
+  for (int round = 0; round < 20; ++round)
+    for (int n : blocks) {
+      const float value = static_cast<float>(hostFrames.size() % 97) / 100.0f;
+      ASSERT_TRUE(engine.pushParamNormalized(13, value, n / 2));
+      hostFrames.push_back(at + static_cast<uint64_t>(n / 2));
+      values.push_back(value);
+      silence(n, n);
+      at += static_cast<uint64_t>(n);
+    }
+  silence(2048, 512);  // let the last points through
+
+  const identity_kernel::State& k = identity_kernel::state();
+  ASSERT_EQ(k.logged, static_cast<int>(hostFrames.size()));
+  for (size_t i = 0; i < hostFrames.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(k.log[i].parameter, 13u);
+    EXPECT_EQ(k.log[i].value, values[i]);
+    EXPECT_EQ(k.log[i].kernelFrame, (hostFrames[i] * 48000 + 22050) / 44100);
+  }
+  EXPECT_EQ(engine.events.count, 0);
+}
+
+TEST_F(Converter, PointAtOneSecondLandsOnItsKernelFrame) {
+  ASSERT_TRUE(engine.setup(44100, 512));
+  silence(44100, 441);
+  ASSERT_TRUE(engine.pushParamNormalized(9, 0.75, 100));
+  silence(2048, 512);
+  const identity_kernel::State& k = identity_kernel::state();
+  ASSERT_EQ(k.logged, 1);
+  EXPECT_EQ(k.log[0].kernelFrame, 48109u);
+}
+
+TEST_F(Converter, EmptyBlockKeepsCarriedOverPointsForTheKernel) {
+  ASSERT_TRUE(engine.setup(44100, 512));
+  silence(1024, 512);
+  ASSERT_TRUE(engine.pushParamNormalized(9, 0.75, 500));  // its kernel frame is not rendered yet
+  silence(512, 512);
+  ASSERT_EQ(engine.events.count, 1);
+  EXPECT_EQ(identity_kernel::state().logged, 0);
+  engine.processBlock(nullptr, 0, nullptr, 0, 0);
+  EXPECT_EQ(engine.paramValue(9), 0.75);
+  silence(512, 512);
+  const identity_kernel::Slot* slot = identity_kernel::slotFor(engine.kernelHandle);
+  EXPECT_EQ(slot->held[9], 0.75f);
+}
+
+TEST_F(Converter, KernelFailureLatchesSilenceUntilTheNextSetup) {
+  ASSERT_TRUE(engine.setup(96000, 256));
+  silence(1024, 256);
+  std::vector<float> l(256, 1.0f), r(256, 1.0f);
+  const float* in[2] = {l.data(), r.data()};
+  float* out[2] = {l.data(), r.data()};
+
+  identity_kernel::state().failProcess = true;
+  engine.processBlock(in, 2, out, 2, 256);
+  identity_kernel::state().failProcess = false;
+  EXPECT_TRUE(engine.processFailed);
+  EXPECT_TRUE(engine.rateAdapterFailed);
+  for (int i = 0; i < 3; ++i) {
+    std::fill(l.begin(), l.end(), 1.0f);
+    engine.processBlock(in, 2, out, 2, 256);
+    EXPECT_TRUE(engine.processFailed);
+    EXPECT_EQ(l[100], 0.0f);
+  }
+  // A block larger than the setup is refused before the converter and latches nothing new.
+  std::vector<float> big(257);
+  float* bigOut[1] = {big.data()};
+  engine.processBlock(nullptr, 0, bigOut, 1, 257);
+
+  engine.drainRuntimeDiagnostics();
+  ASSERT_EQ(engine.diagnostics.count, 5u);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(engine.diagnostics.entries[i].code, 2u);
+  EXPECT_EQ(engine.diagnostics.entries[4].code, 4u);
+
+  ASSERT_TRUE(engine.setup(96000, 256));
+  EXPECT_FALSE(engine.rateAdapterFailed);
+  silence(256, 256);
+  EXPECT_FALSE(engine.processFailed);
+}
+
+TEST(PolyphaseTable, CutOffFollowsTheLowerRateAndRowsSumToOne) {
+  KernelEngine engine{identity_kernel::abi()};
+  ASSERT_TRUE(engine.setup(96000, 64));
+  const float* in = engine.converter.inputFilterTable.get();
+  const float* out = engine.converter.outputFilterTable.get();
+  // Full band: phase 0 is the centre sample alone. Half band: its neighbours carry weight.
+  EXPECT_NEAR(out[15], 1.0f, 1e-6);
+  EXPECT_NEAR(out[14], 0.0f, 1e-6);
+  EXPECT_GT(in[14], 0.1f);
+  EXPECT_LT(in[15], 0.6f);
+  EXPECT_EQ(in[0], 0.0f);   // the window closes at both ends
+  EXPECT_EQ(in[31], 0.0f);
+  for (const float* table : {in, out})
+    for (int p = 0; p < 1024; ++p) {
+      double sum = 0;
+      for (int t = 0; t < 32; ++t) sum += table[p * 32 + t];
+      ASSERT_NEAR(sum, 1.0, 1e-6) << p;
+    }
+}
+
+}  // namespace
