@@ -39,6 +39,27 @@ bool isFile(const std::string& path) {
 
 } // namespace
 
+class LoadedLibrary {
+public:
+    explicit LoadedLibrary(void* dlHandle) : handle(dlHandle) {}
+    ~LoadedLibrary() {
+        if (factory)
+            factory->release();
+        if (entered) {
+            using ExitFn = bool (*)();
+            if (auto exitFn = reinterpret_cast<ExitFn>(dlsym(handle, "ModuleExit")))
+                exitFn();
+        }
+        dlclose(handle);
+    }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+    void* handle;
+    bool entered = false;
+    IPluginFactory* factory = nullptr;
+};
+
 std::string Module::binaryPathFor(const std::string& bundlePath) {
     if (endsWith(bundlePath, ".so"))
         return bundlePath;
@@ -68,27 +89,29 @@ bool Module::open(const std::string& bundlePath) {
     if (!isFile(binary))
         return fail("no module binary at " + binary);
 
-    library = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
+    void* handle = dlopen(binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
         const char* why = dlerror();
         return fail("cannot load " + binary + ": " + (why ? why : "unknown error"));
     }
+    library = std::make_shared<LoadedLibrary>(handle);
     using EntryFn = bool (*)(void*);
     using FactoryFn = IPluginFactory* (PLUGIN_API*)();
-    auto entry = reinterpret_cast<EntryFn>(dlsym(library, "ModuleEntry"));
+    auto entry = reinterpret_cast<EntryFn>(dlsym(handle, "ModuleEntry"));
     if (!entry)
         return fail("module has no ModuleEntry: " + binary);
-    if (!dlsym(library, "ModuleExit"))
+    if (!dlsym(handle, "ModuleExit"))
         return fail("module has no ModuleExit: " + binary);
-    if (!entry(library))
+    if (!entry(handle))
         return fail("ModuleEntry refused: " + binary);
-    entered = true;
-    auto getFactory = reinterpret_cast<FactoryFn>(dlsym(library, "GetPluginFactory"));
+    library->entered = true;
+    auto getFactory = reinterpret_cast<FactoryFn>(dlsym(handle, "GetPluginFactory"));
     if (!getFactory)
         return fail("module has no GetPluginFactory: " + binary);
-    pluginFactory = getFactory();
-    if (!pluginFactory)
+    library->factory = getFactory();
+    if (!library->factory)
         return fail("GetPluginFactory returned no factory: " + binary);
+    IPluginFactory* pluginFactory = library->factory;
 
     PFactoryInfo factoryInfo;
     if (pluginFactory->getFactoryInfo(&factoryInfo) == kResultOk) {
@@ -146,22 +169,22 @@ bool Module::open(const std::string& bundlePath) {
 }
 
 void Module::close() {
-    if (pluginFactory) {
-        pluginFactory->release();
-        pluginFactory = nullptr;
-    }
-    if (library) {
-        if (entered) {
-            using ExitFn = bool (*)();
-            if (auto exitFn = reinterpret_cast<ExitFn>(dlsym(library, "ModuleExit")))
-                exitFn();
-        }
-        dlclose(library);
-        library = nullptr;
-    }
-    entered = false;
+    library.reset();
     classList.clear();
     info = ModuleFactoryInfo();
+}
+
+IPluginFactory* Module::factory() const { return library ? library->factory : nullptr; }
+
+void* Module::createRaw(const FUID& cid, const FUID& iid) {
+    void* obj = nullptr;
+    IPluginFactory* pluginFactory = factory();
+    if (!pluginFactory ||
+        pluginFactory->createInstance(cid.toTUID(), iid.toTUID(), &obj) != kResultOk || !obj) {
+        lastError = "the factory could not create the class";
+        return nullptr;
+    }
+    return obj;
 }
 
 const ModuleClassInfo* Module::findClass(const std::string& category) const {

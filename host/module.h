@@ -2,6 +2,7 @@
 // ModuleEntry, GetPluginFactory, read the factory and class information.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct ModuleClassInfo {
     std::string sdkVersion;
 };
 
+// The loaded library and its factory; the last holder to let go releases the factory,
+// calls ModuleExit and unloads. Instances hold it too, so closing a module before its
+// instances never pulls their code away.
+class LoadedLibrary;
+
 class Module {
 public:
     Module() = default;
@@ -43,38 +49,31 @@ public:
     // False with error() set when the path, the binary, an entry point or the factory
     // is missing or refuses; nothing stays loaded then.
     bool open(const std::string& bundlePath);
-    // Releases the factory, calls ModuleExit and unloads. Every instance created from
-    // the module must be closed first.
+    // Lets go of the library: released, exited and unloaded at once, or when the last
+    // instance created from it closes.
     void close();
 
     bool isOpen() const { return library != nullptr; }
+    std::shared_ptr<LoadedLibrary> loadedLibrary() const { return library; }
     const std::string& error() const { return lastError; }
     const std::string& binaryPath() const { return binary; }
     const ModuleFactoryInfo& factoryInfo() const { return info; }
     const std::vector<ModuleClassInfo>& classes() const { return classList; }
     // First class of the category ("Audio Module Class", ...), or null.
     const ModuleClassInfo* findClass(const std::string& category) const;
-    Steinberg::IPluginFactory* factory() const { return pluginFactory; }
+    Steinberg::IPluginFactory* factory() const;
 
     // Creates an instance of the class and asks it for T; null with error() on failure.
     template <class T>
     T* create(const Steinberg::FUID& cid) {
-        void* obj = nullptr;
-        if (!pluginFactory ||
-            pluginFactory->createInstance(cid.toTUID(), T::iid.toTUID(), &obj) != Steinberg::kResultOk ||
-            !obj) {
-            lastError = "the factory could not create the class";
-            return nullptr;
-        }
-        return static_cast<T*>(obj);
+        return static_cast<T*>(createRaw(cid, T::iid));
     }
 
 private:
     bool fail(const std::string& message);
+    void* createRaw(const Steinberg::FUID& cid, const Steinberg::FUID& iid);
 
-    void* library = nullptr;
-    bool entered = false;
-    Steinberg::IPluginFactory* pluginFactory = nullptr;
+    std::shared_ptr<LoadedLibrary> library;
     std::string binary;
     std::string lastError;
     ModuleFactoryInfo info;

@@ -60,6 +60,7 @@ bool PluginInstance::open(Module& module, HostApplication& host,
     if (!processorClass)
         return fail("the module has no \"" + std::string(kVstAudioEffectClass) + "\" class");
     hostContext = &host;
+    library = module.loadedLibrary();
 
     comp = module.create<IComponent>(processorClass->cid);
     if (!comp)
@@ -138,6 +139,7 @@ void PluginInstance::close() {
     inputParameterChanges.clear();
     outputParameterChanges.clear();
     hostContext = nullptr;
+    library.reset(); // last: may unload the plug-in's code
 }
 
 tresult PluginInstance::setBusArrangements(SpeakerArrangement input, SpeakerArrangement output) {

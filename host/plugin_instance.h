@@ -37,7 +37,8 @@ public:
     // Creates the module's first "Audio Module Class" (or `processorClass`) and its
     // controller, initialises both with `host`, installs the component handler,
     // connects their connection points and hands the component's state to the
-    // controller. `module` and `host` must outlive the instance. False with error().
+    // controller. `host` must outlive the instance; the module's library stays loaded
+    // until the instance closes. False with error().
     bool open(Module& module, HostApplication& host,
               const ModuleClassInfo* processorClass = nullptr);
     // setProcessing(false), setActive(false), disconnect, terminate, release.
@@ -100,6 +101,7 @@ public:
 private:
     bool fail(const std::string& message);
 
+    std::shared_ptr<LoadedLibrary> library;
     HostApplication* hostContext = nullptr;
     Steinberg::Vst::IComponent* comp = nullptr;
     Steinberg::Vst::IAudioProcessor* audio = nullptr;

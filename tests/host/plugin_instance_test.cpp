@@ -177,6 +177,14 @@ TEST_F(GainHost, ClosesWhileProcessingAndOpensAgain) {
     EXPECT_EQ(outL, inL);
 }
 
+TEST_F(GainHost, KeepsRunningWhenTheModuleClosesFirst) {
+    start();
+    module.close();
+    ASSERT_EQ(block(), kResultOk);
+    EXPECT_EQ(outL, inL);
+    plugin.close(); // unloads the library now
+}
+
 TEST(HostApplication, GivesItsNameAndMessageObjects) {
     tarnu::host::HostApplication host;
     String128 name = {};
