@@ -4,9 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "diagnostics/realtime_diagnostic_queue.h"
 #include "diagnostics/runtime_diagnostic.h"
+#include "documents/pad_overrides.h"
+#include "documents/state_chunk.h"
 #include "kernel_abi.h"
 #include "processor/engine_event.h"
 #include "processor/host_rate.h"
@@ -14,6 +18,8 @@
 #include "processor/rate_converter.h"
 
 namespace tarnu {
+
+struct StagedBank;  // a loaded sound bank; this engine holds no sampler and refuses every one
 
 // Planar kernel region: left in the first 128 floats, right in the next 128.
 struct KernelView {
@@ -73,6 +79,16 @@ class KernelEngine {
   // skip: 25 flags of parameters to leave out, or null.
   void publishDirtyProductParameters(const bool* skip);
 
+  // --- Pad overrides and runtime banks (main thread) ---
+  // Validates the set and publishes an immutable copy; false (keeping the current set) when invalid.
+  bool publishSamplerPadOverrides(const SamplerPadOverrides& overrides);
+  // Always false: there is no sampler to take a bank. Nothing is stored.
+  bool publishRuntimeBank(const std::shared_ptr<const StagedBank>& bank);
+  // Records a refused runtime bank load; outcome is a runtime-bank outcome (0 "ok" records nothing).
+  void recordRuntimeBankFailure(uint32_t outcome, const char* message, const char* source);
+  BankRecallOutcome recallSampleBank(const StateChunk& state);
+  void recordBankRecallFailure(BankRecallOutcome outcome, const char* bankId);
+
   // --- Members with no caller in this product ---
   uint32_t instanceToken() const { return kernelHandle; }
   bool hasKernel() const { return true; }
@@ -108,6 +124,12 @@ class KernelEngine {
   double kernelShadow[TARNU_PARAM_COUNT];
   KernelView inputView;
   KernelView outputView;
+  std::shared_ptr<const StagedBank> currentRuntimeBank;  // always empty
+  std::atomic<const SamplerPadOverrides*> publishedPadOverrides{nullptr};
+  std::atomic<const SamplerPadOverrides*> padOverridesInUse{nullptr};  // no audio-thread reader marks one
+  std::atomic<uint32_t> padOverridesGeneration{0};
+  std::shared_ptr<const SamplerPadOverrides> currentPadOverrides;
+  std::vector<std::shared_ptr<const SamplerPadOverrides>> retiredPadOverrides;
 
  private:
   void refuseBlock(float* const* outputs, int outputChannels, int frames, uint32_t code, uint8_t severity);
