@@ -66,7 +66,9 @@ TEST(Base64, DecodeAcceptsAndRejects) {
   for (const auto& c : cases) {
     std::vector<uint8_t> out;
     EXPECT_EQ(tarnu::base64Decode(c.text, out, 100), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(std::string(out.begin(), out.end()), c.bytes) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(std::string(out.begin(), out.end()), c.bytes) << c.text;
+    }
   }
 }
 

@@ -28,8 +28,12 @@ void expectSameBinding(const tarnu::CcBinding& a, const tarnu::CcBinding& b) {
   EXPECT_EQ(a.enabled, b.enabled);
   EXPECT_EQ(a.hasMin, b.hasMin);
   EXPECT_EQ(a.hasMax, b.hasMax);
-  if (a.hasMin) EXPECT_EQ(a.min, b.min);
-  if (a.hasMax) EXPECT_EQ(a.max, b.max);
+  if (a.hasMin) {
+    EXPECT_EQ(a.min, b.min);
+  }
+  if (a.hasMax) {
+    EXPECT_EQ(a.max, b.max);
+  }
 }
 
 TEST(CcMapRead, BareArrayAndObjectFormsAgree) {

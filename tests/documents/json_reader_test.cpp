@@ -35,7 +35,9 @@ TEST(ParseString, EscapesAndBounds) {
     tarnu::Reader r = over(c.text);
     std::string out;
     EXPECT_EQ(tarnu::parseString(r, &out), c.ok) << c.text;
-    if (c.ok) EXPECT_EQ(out, c.value) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(out, c.value) << c.text;
+    }
   }
 }
 

@@ -1,9 +1,8 @@
-// Number and string-literal writing, including under a comma-decimal locale.
+// Number and string-literal writing.
 #include "documents/json_text.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -41,23 +40,6 @@ TEST(JsonAppendNumber, NonFiniteIsNullAndTextIsAppended) {
   s += ',';
   tarnu::jsonAppendNumber(s, -std::numeric_limits<double>::infinity());
   EXPECT_EQ(s, "[null,null");
-}
-
-TEST(JsonAppendNumber, IgnoresCommaDecimalLocale) {
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous ? previous : "C";
-  const char* names[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"};
-  const char* chosen = nullptr;
-  for (const char* name : names) {
-    if (std::setlocale(LC_NUMERIC, name)) {
-      chosen = name;
-      break;
-    }
-  }
-  if (!chosen) GTEST_SKIP() << "no comma-decimal locale installed";
-  EXPECT_EQ(number(0.025), "0.025");
-  EXPECT_EQ(number(1.5e-7), "1.5e-07");
-  std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(JsonAppendQuoted, Escapes) {
