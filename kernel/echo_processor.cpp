@@ -145,8 +145,13 @@ bool process(BrisquelleState& state, const AudioBlock& block) {
     }
     if (state.compOn != 0) {
       const double det = kmath::max(kmath::fabs(outL), kmath::fabs(outR));
-      outL = dynamicsCompressorNodeTick(state.compressorL, outL, det);
-      outR = dynamicsCompressorNodeTick(state.compressorR, outR, det);
+      // The two compressors always hold the same settings and state and see one linked
+      // detector, so their gains are equal: a unit sample yields that gain once, and the
+      // right node's state is kept in step with the left one.
+      const double gain = dynamicsCompressorNodeTick(state.compressorL, 1, det);
+      state.compressorR.reductionDb = state.compressorL.reductionDb;
+      outL = gain * outL;
+      outR = gain * outR;
     }
 
     output[i] = static_cast<float>(outL * state.masterSmoothed);

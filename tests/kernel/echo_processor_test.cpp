@@ -268,6 +268,18 @@ TEST(EchoProcessor, SwitchedOffStageKeepsItsTailForLater) {
   EXPECT_NE(tail, 0.0f);  // line and bloom are still silent: what is heard is the resumed tail
 }
 
+TEST(EchoProcessor, LinkedCompressorsStayInStep) {
+  EchoState state = makePreparedState();
+  setParameter(*state, "comp.on", 1);
+  setParameter(*state, "comp.threshold", -40);
+  setParameter(*state, "comp.ratio", 9);
+  runFrames(
+      *state, 30000, [](long f, int c) { return c == 0 ? ((f % 300) < 150 ? 0.9f : -0.9f) : 0.01f; },
+      [](long, float, float) {});
+  EXPECT_GT(state->compressorL.reductionDb, 10);
+  EXPECT_EQ(std::memcmp(&state->compressorL, &state->compressorR, sizeof(DynamicsCompressorNode)), 0);
+}
+
 TEST(EchoProcessor, ResetClearsTailsAndKeepsThePreparedFlag) {
   EchoState state = makePreparedState();
   for (const char* id : {"verb.on", "sat.on", "comp.on"}) setParameter(*state, id, 1);

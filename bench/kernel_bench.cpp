@@ -1,0 +1,51 @@
+// One echo instance at its defaults and with every optional stage on: time per 128-frame
+// block and the realtime factor (the block's 128/48000 s over that time).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "kernel_abi.h"
+
+namespace {
+
+constexpr double BLOCK_SECONDS = 128.0 / 48000.0;
+
+void runEcho(benchmark::State& st, bool everyStage) {
+  const KernelAbi abi = kernelAbi();
+  abi.runtimeInit();
+  const auto handle = static_cast<uint32_t>(abi.create(128, 2, 2, 48000));
+  float* in = nullptr;
+  float* out = nullptr;
+  size_t length = 0;
+  abi.inputView(handle, &in, &length);
+  abi.outputView(handle, &out, &length);
+  if (handle == 0 || length != 256) {
+    st.SkipWithError("kernel refused to create an instance");
+    return;
+  }
+  if (everyStage) {
+    for (uint32_t p : {17u, 19u, 21u}) abi.pushEvent(handle, 1, 0, p, 1);
+    abi.pushEvent(handle, 1, 0, 14, 0.5);
+  }
+  uint32_t noise = 1u;
+  for (auto _ : st) {
+    for (int i = 0; i < 256; ++i) {
+      noise = noise * 1664525u + 1013904223u;
+      in[i] = static_cast<float>(noise >> 9) / 8388608.0f - 0.5f;
+    }
+    benchmark::DoNotOptimize(abi.process(handle, 128));
+    benchmark::DoNotOptimize(out[0]);
+  }
+  abi.destroy(handle);
+  st.counters["realtime_x"] = benchmark::Counter(BLOCK_SECONDS * static_cast<double>(st.iterations()),
+                                                 benchmark::Counter::kIsRate);
+}
+
+void BM_EchoDefaults(benchmark::State& st) { runEcho(st, false); }
+void BM_EchoEveryStage(benchmark::State& st) { runEcho(st, true); }
+
+}  // namespace
+
+BENCHMARK(BM_EchoDefaults)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_EchoEveryStage)->Unit(benchmark::kNanosecond);
+BENCHMARK_MAIN();
