@@ -88,7 +88,9 @@ TEST_F(BrokenBundles, FailWithAClearErrorAndLeaveNothingLoaded) {
         {root, "not a .vst3 bundle"},
         {bundle("Empty", ""), "no module binary"},
         {bundle("Garbage", "this is not an ELF file"), "cannot load"},
-        {bundle("NoEntry", "", "/lib/x86_64-linux-gnu/libz.so.1"), "no ModuleEntry"},
+        {root + "/plain.so", "no module binary"},
+        {bundle("NoEntry", "", TARNU_TEST_NO_ENTRY_SO), "no ModuleEntry"},
+        {bundle("NoFactory", "", TARNU_TEST_ENTRY_ONLY_SO), "no GetPluginFactory"},
     };
     for (const auto& c : cases) {
         tarnu::host::Module module;
