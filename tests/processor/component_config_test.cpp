@@ -96,6 +96,7 @@ TEST_F(ComponentConfig, ReportsTheConverterLatency) {
 }
 
 TEST_F(ComponentConfig, SetupSendsHostFactsOfTheConfiguration) {
+    rig.activateBuses();
     SpeakerArrangement stereo = SpeakerArr::kStereo;
     ASSERT_EQ(rig.audio->setBusArrangements(&stereo, 1, &stereo, 1), kResultOk);
     ASSERT_EQ(rig.setup(44100, 512, kOffline), kResultOk);

@@ -30,7 +30,7 @@ TEST(ComponentRealtime, ProcessNeverAllocates) {
             ProcessorRig rig;
             ASSERT_TRUE(rig.open()) << rig.error;
             ASSERT_TRUE(rig.start(rate, size)) << rate << " Hz, " << size;
-            StereoBuffers in(size_t(size), 0.25f), out(size_t(size));
+            StereoBuffers in{size_t(size), 0.25f}, out{size_t(size)};
             in.left[0] = 1.0f;
             const int blocks = size >= 4096 ? 6 : 40;
             long count = 0;

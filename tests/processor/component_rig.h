@@ -96,9 +96,16 @@ public:
         return true;
     }
 
+    // Hosts switch on the buses they use before they set up.
+    void activateBuses() {
+        component->activateBus(kAudio, kInput, 0, true);
+        component->activateBus(kAudio, kOutput, 0, true);
+    }
+
     // Stereo in and out, set up and active at the given rate and block size.
     bool start(double rate, int32 maxBlock) {
         SpeakerArrangement in = SpeakerArr::kStereo, out = SpeakerArr::kStereo;
+        activateBuses();
         return audio->setBusArrangements(&in, 1, &out, 1) == kResultOk &&
                setup(rate, maxBlock) == kResultOk && component->setActive(true) == kResultOk &&
                audio->setProcessing(true) == kResultOk;
