@@ -164,6 +164,7 @@ double TARNU_KERNEL_ENTRY(create)(uint32_t maxFrames, uint32_t inputChannels, ui
 
 void TARNU_KERNEL_ENTRY(input_view)(uint32_t handle, float** data, size_t* length) {
   enter(TARNU_ENTRY_NAME(input_view));
+  if (data == nullptr || length == nullptr) return;
   const InstanceSlot* slot = failed() ? nullptr : slotFor(handle);
   *data = slot != nullptr ? inputRegion(*slot) : emptyView;
   *length = slot != nullptr ? REGION_FLOATS : 0;
@@ -171,6 +172,7 @@ void TARNU_KERNEL_ENTRY(input_view)(uint32_t handle, float** data, size_t* lengt
 
 void TARNU_KERNEL_ENTRY(output_view)(uint32_t handle, float** data, size_t* length) {
   enter(TARNU_ENTRY_NAME(output_view));
+  if (data == nullptr || length == nullptr) return;
   const InstanceSlot* slot = failed() ? nullptr : slotFor(handle);
   *data = slot != nullptr ? outputRegion(*slot) : emptyView;
   *length = slot != nullptr ? REGION_FLOATS : 0;

@@ -60,6 +60,9 @@ TEST_F(Kernel, DestroyedHandleStaysDeadWhenItsSlotIsReused) {
   EXPECT_EQ(create(), 33u);
   expectDead(1);
   for (std::uint32_t handle : {0u, 0xFFFFFFFFu, 2u, 65u, 34u}) expectDead(handle);
+  // Null out-pointers are ignored rather than written through.
+  abi.inputView(33, nullptr, nullptr);
+  abi.outputView(33, nullptr, nullptr);
 }
 
 TEST_F(Kernel, RefusedCreates) {

@@ -1,7 +1,14 @@
-// The audio-thread entries allocate nothing: a long run of blocks with events, resets and
-// view queries on several instances under the allocation probe.
+// The audio-thread entries allocate nothing and make no system call: a long run of blocks
+// with events, resets and view queries on two instances, under the allocation probe and, in a
+// child process, under strict seccomp (any system call but read, write and exit kills it).
 #include <gtest/gtest.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 
 #include "alloc_counter.h"
@@ -9,14 +16,8 @@
 
 namespace {
 
-TEST(Realtime, ProcessingWithEventsAllocatesNothing) {
-  const KernelAbi abi = kernelAbi();
-  abi.runtimeInit();
-  KernelInstance plain, full;
-  ASSERT_TRUE(plain.open());
-  ASSERT_TRUE(full.open());
-  for (std::uint32_t p : {17u, 19u, 21u}) ASSERT_EQ(full.push(0, p, 1), 0);
-
+// Runs `blocks` blocks on each instance with random input and events; returns the failed calls.
+long playBlocks(const KernelAbi& abi, KernelInstance& plain, KernelInstance& full, int blocks) {
   std::uint64_t seed = 0x9E3779B97F4A7C15u;
   auto next = [&seed] {
     seed ^= seed << 13;
@@ -25,8 +26,7 @@ TEST(Realtime, ProcessingWithEventsAllocatesNothing) {
     return seed;
   };
   long failures = 0;
-  tarnu_test::AllocProbe probe;
-  for (int block = 0; block < 3000; ++block) {
+  for (int block = 0; block < blocks; ++block) {
     for (KernelInstance* k : {&plain, &full}) {
       for (int i = 0; i < 256; ++i) k->in[i] = static_cast<float>(static_cast<std::int64_t>(next() % 2001) - 1000) / 1000.0f;
       std::uint32_t frame = 0;
@@ -46,8 +46,43 @@ TEST(Realtime, ProcessingWithEventsAllocatesNothing) {
       abi.outputView(k->handle, &data, &length);
     }
   }
-  EXPECT_EQ(probe.count(), 0);
+  return failures;
+}
+
+class Realtime : public ::testing::Test {
+ protected:
+  const KernelAbi abi = kernelAbi();
+  KernelInstance plain, full;
+  void SetUp() override {
+    abi.runtimeInit();
+    ASSERT_TRUE(plain.open());
+    ASSERT_TRUE(full.open());
+    for (std::uint32_t p : {17u, 19u, 21u}) ASSERT_EQ(full.push(0, p, 1), 0);
+  }
+};
+
+TEST_F(Realtime, ProcessingWithEventsAllocatesNothing) {
+  long failures = 0;
+  {
+    tarnu_test::AllocProbe probe;
+    failures = playBlocks(abi, plain, full, 3000);
+    EXPECT_EQ(probe.count(), 0);
+  }
   EXPECT_EQ(failures, 0);
+}
+
+TEST_F(Realtime, ProcessingMakesNoSystemCall) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_STRICT) != 0) syscall(SYS_exit, 3);
+    const long failures = playBlocks(abi, plain, full, 1000);
+    syscall(SYS_exit, failures == 0 ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status) << ": a system call was made";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
