@@ -27,12 +27,19 @@ void runEcho(benchmark::State& st, bool everyStage) {
     for (uint32_t p : {17u, 19u, 21u}) abi.pushEvent(handle, 1, 0, p, 1);
     abi.pushEvent(handle, 1, 0, 14, 0.5);
   }
-  uint32_t noise = 1u;
-  for (auto _ : st) {
-    for (int i = 0; i < 256; ++i) {
-      noise = noise * 1664525u + 1013904223u;
-      in[i] = static_cast<float>(noise >> 9) / 8388608.0f - 0.5f;
+  // 64 blocks of noise made up front, so the timing holds only the copy in and the echo.
+  static float noise[64][256];
+  uint32_t seed = 1u;
+  for (auto& block : noise) {
+    for (float& s : block) {
+      seed = seed * 1664525u + 1013904223u;
+      s = static_cast<float>(seed >> 9) / 8388608.0f - 0.5f;
     }
+  }
+  size_t next = 0;
+  for (auto _ : st) {
+    const float* source = noise[next++ & 63];
+    for (int i = 0; i < 256; ++i) in[i] = source[i];
     benchmark::DoNotOptimize(abi.process(handle, 128));
     benchmark::DoNotOptimize(out[0]);
   }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "kernel_session.h"
 
@@ -175,6 +177,39 @@ TEST_F(Kernel, InstancesAreIndependent) {
   ASSERT_EQ(b.process(128), 0);
   EXPECT_EQ(a.out[5], 0.45f);
   for (int i = 0; i < 256; ++i) ASSERT_EQ(b.out[i], 0.0f);
+}
+
+// Renders 400 blocks of a ramp with the given parameter event, returning the left output.
+std::vector<float> renderRamp(KernelInstance& k, std::uint32_t parameter, double value) {
+  std::vector<float> left;
+  k.push(0, parameter, value);
+  for (int block = 0; block < 400; ++block) {
+    for (int i = 0; i < 256; ++i) k.in[i] = static_cast<float>((block * 128 + i) % 331) / 331.0f - 0.5f;
+    if (k.process(128) != 0) break;
+    left.insert(left.end(), k.out, k.out + 128);
+  }
+  return left;
+}
+
+TEST_F(Kernel, InstancesOnSeparateThreadsRenderAsTheyDoAlone) {
+  KernelInstance a, b;
+  ASSERT_TRUE(a.open());
+  ASSERT_TRUE(b.open());
+  const std::vector<float> aloneA = renderRamp(a, 19, 1);
+  const std::vector<float> aloneB = renderRamp(b, 17, 1);
+  abi.runtimeInit();
+  ASSERT_TRUE(a.open());
+  ASSERT_TRUE(b.open());
+  std::vector<float> togetherA, togetherB;
+  std::thread first([&] { togetherA = renderRamp(a, 19, 1); });
+  std::thread second([&] { togetherB = renderRamp(b, 17, 1); });
+  // Setup on a third thread meanwhile: creating and destroying touches only its own slot.
+  for (int i = 0; i < 20; ++i) abi.destroy(static_cast<std::uint32_t>(abi.create(128, 2, 2, 48000)));
+  first.join();
+  second.join();
+  EXPECT_EQ(togetherA, aloneA);
+  EXPECT_EQ(togetherB, aloneB);
+  EXPECT_NE(aloneA, aloneB);
 }
 
 TEST_F(Kernel, ResetZeroesRegionsEmptiesTheQueueAndKeepsTheHandle) {
