@@ -1,6 +1,7 @@
 // The parsed plug-in state and the sampler names it carries: parameters, variation, CC map, pads, bank.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
