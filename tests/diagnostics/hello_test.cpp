@@ -209,7 +209,10 @@ TEST(UiManifest, PathFromTheLoadedImage) {
 class UiBundleOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = std::filesystem::path(::testing::TempDir()) / "diag_ui_bundle";
+        // One folder per test: CTest runs the cases of this fixture in parallel processes.
+        root = std::filesystem::path(::testing::TempDir()) /
+               (std::string("diag_ui_bundle_") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "Contents/x86_64-linux");
         std::filesystem::create_directories(root / "Contents/Resources/ui");
