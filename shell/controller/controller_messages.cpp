@@ -1,0 +1,133 @@
+// Peer messages: what the controller accepts from the processor in notify, what it sends, and
+// the cadence tick that polls the processor.
+#include <cstring>
+
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include "controller/tarnu_controller.h"
+#include "diagnostics/host_facts.h"
+#include "diagnostics/transport_fact.h"
+#include "documents/cc_map_document.h"
+
+namespace tarnu {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+constexpr uint32 kMaxRuntimeReportBytes = 65536;
+
+bool idIs(FIDString id, const char* expected) { return std::strcmp(id, expected) == 0; }
+
+// The binary "json" attribute; false when the message carries none.
+bool jsonPayload(IMessage* message, const void*& bytes, uint32& size) {
+    bytes = nullptr;
+    size = 0;
+    IAttributeList* attributes = message->getAttributes();
+    return attributes && attributes->getBinary("json", bytes, size) == kResultOk && bytes;
+}
+
+} // namespace
+
+tresult PLUGIN_API TarnuController::notify(IMessage* message) {
+    if (!message || !message->getMessageID())
+        return EditControllerEx1::notify(message);
+    FIDString id = message->getMessageID();
+    const void* bytes = nullptr;
+    uint32 size = 0;
+
+    if (idIs(id, "tarnu.runtimeBankResult")) {
+        jsonPayload(message, bytes, size);
+        return kResultOk;
+    }
+    if (idIs(id, "tarnu.diag.lifecycle")) {
+        if (jsonPayload(message, bytes, size))
+            adoptLifecycleName(bytes, size);
+        return kResultOk;
+    }
+    if (idIs(id, "tarnu.diag.transport")) {
+        TransportFact fact;
+        if (jsonPayload(message, bytes, size) && decodeTransportFact(bytes, size, fact))
+            adoptTransportFact(fact);
+        return kResultOk;
+    }
+    if (idIs(id, "tarnu.diag.signal")) {
+        jsonPayload(message, bytes, size);
+        return kResultOk;
+    }
+    if (idIs(id, "tarnu.diag.hostFacts")) {
+        HostFacts facts;
+        if (jsonPayload(message, bytes, size) && decodeHostFacts(bytes, size, facts))
+            adoptHostFacts(facts);
+        return kResultOk;
+    }
+    if (idIs(id, "tarnu.runtimeDiagnostics")) {
+        if (jsonPayload(message, bytes, size) && size >= 1 && size <= kMaxRuntimeReportBytes)
+            adoptRuntimeHealthReport(bytes, size);
+        return kResultOk;
+    }
+    return EditControllerEx1::notify(message);
+}
+
+void TarnuController::sendJsonToProcessor(const char* id, const void* bytes, uint32 size) {
+    IMessage* message = allocateMessage();
+    if (!message)
+        return;
+    message->setMessageID(id);
+    if (IAttributeList* attributes = message->getAttributes())
+        attributes->setBinary("json", bytes, size);
+    sendMessage(message);
+    message->release();
+}
+
+void TarnuController::sendIdOnlyToProcessor(const char* id) {
+    IMessage* message = allocateMessage();
+    if (!message)
+        return;
+    message->setMessageID(id);
+    sendMessage(message);
+    message->release();
+}
+
+void TarnuController::sendCcMapToProcessor() {
+    std::string text;
+    writeCcMapJson(text, ccMap);
+    sendJsonToProcessor("tarnu.ccMap", text.data(), static_cast<uint32>(text.size()));
+}
+
+void TarnuController::sendPresetLoadedToProcessor(const void* bytes, uint32 size) {
+    sendJsonToProcessor("tarnu.diag.presetLoaded", bytes, size);
+}
+
+void TarnuController::pollTransport() {
+    IMessage* message = allocateMessage();
+    if (!message)
+        return;  // the reset request waits for the next poll
+    message->setMessageID("tarnu.diag.transportPoll");
+    if (IAttributeList* attributes = message->getAttributes())
+        attributes->setInt("reset", transportResetPending ? 1 : 0);
+    sendMessage(message);
+    message->release();
+    transportResetPending = false;
+}
+
+void TarnuController::drainProcessorFeeds() { sendIdOnlyToProcessor("tarnu.diag.feedDrain"); }
+
+void TarnuController::sendResetCounters() { sendIdOnlyToProcessor("tarnu.diag.resetCounters"); }
+
+void TarnuController::tickCadence() {
+    pollTransport();
+    drainProcessorFeeds();
+}
+
+double TarnuController::cadenceIntervalSeconds() const {
+    double hz = diagFeedHz > 0 ? diagFeedHz : 30.0;
+    if (hz < 1.0)
+        hz = 1.0;
+    if (hz > 30.0)
+        hz = 30.0;
+    return 1.0 / hz;
+}
+
+} // namespace tarnu

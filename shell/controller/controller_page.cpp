@@ -1,0 +1,30 @@
+// The controller's outgoing side towards the editor page: the bridge sink and the parameter
+// report.
+#include "controller/tarnu_controller.h"
+#include "documents/json_text.h"
+#include "processor/parameter_conversion.h"
+
+namespace tarnu {
+
+void TarnuController::setBridgeSink(BridgeSink sink) { bridgeSink = std::move(sink); }
+
+void TarnuController::sendToUi(const std::string& text) {
+    if (bridgeSink)
+        bridgeSink(text);
+}
+
+void TarnuController::sendParamChanged(Steinberg::Vst::ParamID id, double normalized) {
+    if (id >= TARNU_PARAM_COUNT || !bridgeSink)
+        return;
+    const tarnu_param_desc& row = TARNU_PARAMS[id];
+    std::string text = "{\"type\":\"tarnu.paramChanged\",\"path\":";
+    jsonAppendQuoted(text, row.path);
+    text += ",\"value\":";
+    jsonAppendNumber(text, tarnu_param_plain(row, normalized));
+    text += ",\"normalized\":";
+    jsonAppendNumber(text, normalized);
+    text += '}';
+    sendToUi(text);
+}
+
+} // namespace tarnu

@@ -1,0 +1,92 @@
+// State streams: the processor's state restored on the controller side, and the controller's
+// own small document of CC map and pad overrides.
+#include <string>
+
+#include "pluginterfaces/base/ibstream.h"
+
+#include "controller/controller_state_document.h"
+#include "controller/tarnu_controller.h"
+#include "documents/state_document.h"
+#include "processor/parameter_conversion.h"
+
+namespace tarnu {
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+
+namespace {
+
+constexpr int32 kReadChunk = 4096;
+
+// Reads until a read fails, gives nothing, or gives less than a whole chunk. What arrived
+// before a failed read is kept.
+std::string readWhole(IBStream* stream) {
+    std::string text;
+    char chunk[kReadChunk];
+    for (;;) {
+        int32 got = 0;
+        if (stream->read(chunk, kReadChunk, &got) != kResultOk || got <= 0)
+            break;
+        if (got > kReadChunk)
+            got = kReadChunk;
+        text.append(chunk, static_cast<std::size_t>(got));
+        if (got < kReadChunk)
+            break;
+    }
+    return text;
+}
+
+} // namespace
+
+tresult PLUGIN_API TarnuController::setComponentState(IBStream* stream) {
+    if (!stream)
+        return kResultFalse;
+    const std::string text = readWhole(stream);
+    StateChunk chunk;
+    if (!parseStateJson(text.data(), text.size(), chunk))
+        return kResultFalse;
+    presetState.lastStateBytes = static_cast<std::int64_t>(text.size());
+
+    for (ParamID i = 0; i < TARNU_PARAM_COUNT; ++i) {
+        if (!chunk.paramSet[i])
+            continue;
+        // Continuous rule, clamped, NaN-safe; no step snapping.
+        const double n = tarnu_param_normalize(TARNU_PARAMS[i], chunk.params[i]);
+        if (EditControllerEx1::setParamNormalized(i, n) == kResultOk)
+            reportUnlessEcho(i, n);
+    }
+    if (chunk.hasCcMap)
+        adoptCcMap(chunk.ccMap);
+
+    DiagnosticLifecycleEvent& event = recordLifecycle(DiagnosticLifecycleKind::StateRestored, -1);
+    event.addNumber("stateBytes", static_cast<double>(text.size()));
+    event.addString("source", "component");
+    publishLastLifecycle();
+    return kResultOk;
+}
+
+tresult PLUGIN_API TarnuController::setState(IBStream* stream) {
+    if (!stream)
+        return kResultFalse;
+    const std::string text = readWhole(stream);
+    if (text.empty())
+        return kResultOk;
+    StateChunk chunk;
+    if (!parseStateJson(text.data(), text.size(), chunk))
+        return kResultFalse;
+    // Parameter values belong to the component state; only the CC map is the controller's.
+    if (chunk.hasCcMap)
+        adoptCcMap(chunk.ccMap);
+    return kResultOk;
+}
+
+tresult PLUGIN_API TarnuController::getState(IBStream* stream) {
+    if (!stream)
+        return kResultFalse;
+    std::string text;
+    writeControllerStateJson(text, ccMapCustom ? &ccMap : nullptr, nullptr);
+    int32 written = 0;
+    return stream->write(text.data(), static_cast<int32>(text.size()), &written);
+}
+
+} // namespace tarnu

@@ -1,0 +1,134 @@
+// The plug-in's VST 3 edit controller: the 25 parameters, the root unit and the factory-preset
+// program list, MIDI CC assignment, state, peer messages with the processor, lifecycle events
+// and the cadence clock that polls the processor.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+#include "diagnostics/host_facts.h"
+#include "diagnostics/lifecycle_log.h"
+#include "diagnostics/preset_facts.h"
+#include "diagnostics/transport_fact.h"
+#include "documents/cc_map.h"
+#include "processor/parameter_table.h"
+
+namespace tarnu {
+
+class TarnuController : public Steinberg::Vst::EditControllerEx1,
+                        public Steinberg::Vst::IMidiMapping {
+public:
+    using BridgeSink = std::function<void(const std::string&)>;
+
+    TarnuController();
+    ~TarnuController() override;
+
+    // The factory's create function; the result carries one reference.
+    static Steinberg::FUnknown* createInstance(void* context);
+
+    // ComponentBase / IEditController
+    Steinberg::tresult PLUGIN_API initialize(Steinberg::FUnknown* context) override;
+    Steinberg::tresult PLUGIN_API terminate() override;
+    Steinberg::tresult PLUGIN_API notify(Steinberg::Vst::IMessage* message) override;
+    Steinberg::tresult PLUGIN_API setComponentState(Steinberg::IBStream* stream) override;
+    Steinberg::tresult PLUGIN_API setState(Steinberg::IBStream* stream) override;
+    Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* stream) override;
+    Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
+                                                     Steinberg::Vst::ParamValue value) override;
+
+    // IMidiMapping
+    Steinberg::tresult PLUGIN_API getMidiControllerAssignment(
+        Steinberg::int32 busIndex, Steinberg::int16 channel,
+        Steinberg::Vst::CtrlNumber midiControllerNumber,
+        Steinberg::Vst::ParamID& id) override;
+
+    // Presets and host identity.
+    void applyFactoryPreset(std::uint32_t row);
+    bool presetDirty();
+    void refreshPresetState();
+    void captureHostIdentity(Steinberg::FUnknown* context);
+
+    // Cadence clock and its tick.
+    void startCadenceClock();
+    void stopCadenceClock();
+    void tickCadence();
+    void pollTransport();
+    void drainProcessorFeeds();
+    void sendResetCounters();
+    double cadenceIntervalSeconds() const;
+
+    // Lifecycle events: callers add their detail fields to the recorded event, then publish.
+    DiagnosticLifecycleEvent& recordLifecycle(DiagnosticLifecycleKind kind, std::int64_t frame);
+    void publishLastLifecycle();
+    void emitLifecycle(DiagnosticLifecycleKind kind, std::int64_t frame);
+
+    // What the controller adopts from state, the page and the processor.
+    void adoptCcMap(const CcMap& map);
+    void adoptHostFacts(const HostFacts& facts);
+    void adoptTransportFact(const TransportFact& fact);
+
+    // Peer messages to the processor; skipped when no message object can be had.
+    void sendCcMapToProcessor();
+    void sendPresetLoadedToProcessor(const void* bytes, Steinberg::uint32 size);
+
+    // The page's side: outgoing bridge texts go through the sink, dropped while it is empty.
+    void setBridgeSink(BridgeSink sink);
+    void sendToUi(const std::string& text);
+    void sendParamChanged(Steinberg::Vst::ParamID id, double normalized);
+
+    // Read-only views for diagnostics and tests.
+    const HostFacts& currentHostFacts() const { return hostFacts; }
+    const PresetStateFacts& currentPresetState() const { return presetState; }
+    const DiagnosticLifecycleLog& lifecycle() const { return lifecycleLog; }
+    const CcMap& currentCcMap() const { return ccMap; }
+    bool hasCustomCcMap() const { return ccMapCustom; }
+    const std::string& currentRuntimeHealthReport() const { return runtimeHealthReport; }
+    bool isCadenceClockRunning() const { return cadenceClock != nullptr; }
+    bool isTransportResetPending() const { return transportResetPending; }
+
+    OBJ_METHODS(TarnuController, EditControllerEx1)
+    DEFINE_INTERFACES
+        DEF_INTERFACE(Steinberg::Vst::IMidiMapping)
+    END_DEFINE_INTERFACES(EditControllerEx1)
+    REFCOUNT_METHODS(EditControllerEx1)
+
+private:
+    // Builds and sends one peer message with a binary "json" attribute.
+    void sendJsonToProcessor(const char* id, const void* bytes, Steinberg::uint32 size);
+    void sendIdOnlyToProcessor(const char* id);
+    void adoptRuntimeHealthReport(const void* bytes, Steinberg::uint32 size);
+    void adoptLifecycleName(const void* bytes, Steinberg::uint32 size);
+    // Reports a parameter set from outside the page, unless it is the page's own edit coming back.
+    void reportUnlessEcho(Steinberg::Vst::ParamID id, double normalized);
+
+    BridgeSink bridgeSink;
+    std::int32_t lastUiParamId = -1;
+    double lastUiParamValue = -1.0;
+    CcMap ccMap;
+    bool ccMapCustom = false;
+    std::string runtimeHealthReport;
+    HostFacts hostFacts;
+    bool helloSent = false;
+    std::uint32_t hostChangeSeq = 0;
+    PresetStateFacts presetState;
+    double presetBaseline[TARNU_PARAM_COUNT] = {};
+    bool presetBaselineValid = false;
+    std::uint32_t diagFeedMask = 0;
+    double diagFeedHz = 0;
+    DiagnosticLifecycleLog lifecycleLog;
+    TransportFact lastTransport;
+    bool haveTransport = false;
+    double lastTransportSentMs = -1;
+    bool transportResetPending = false;
+    void* cadenceClock = nullptr;
+    double lastTempo = 0;
+    std::int32_t lastNumerator = 0;
+    std::int32_t lastDenominator = 0;
+};
+
+} // namespace tarnu

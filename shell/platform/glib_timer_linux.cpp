@@ -1,0 +1,47 @@
+// A repeating GLib timeout on the calling thread's main context.
+#include <glib.h>
+
+#include "platform/linux_timers.h"
+
+namespace tarnu::platform::linux_timers {
+
+struct GlibTimer {
+    TimerCallback callback = nullptr;
+    void* user = nullptr;
+    GSource* source = nullptr;
+};
+
+namespace {
+
+gboolean fire(gpointer data) {
+    auto* timer = static_cast<GlibTimer*>(data);
+    // The callback may stop (and free) the timer: nothing touches it afterwards, and a
+    // destroyed source is not dispatched again whatever this returns.
+    timer->callback(timer->user);
+    return G_SOURCE_CONTINUE;
+}
+
+} // namespace
+
+GlibTimer* startGlibTimer(TimerCallback callback, void* user, std::uint32_t milliseconds) {
+    GMainContext* context = g_main_context_get_thread_default();
+    if (!context)
+        context = g_main_context_default();
+    auto* timer = new GlibTimer;
+    timer->callback = callback;
+    timer->user = user;
+    timer->source = g_timeout_source_new(milliseconds);
+    g_source_set_callback(timer->source, &fire, timer, nullptr);
+    g_source_attach(timer->source, context);
+    return timer;
+}
+
+void stopGlibTimer(GlibTimer* timer) {
+    if (!timer)
+        return;
+    g_source_destroy(timer->source);
+    g_source_unref(timer->source);
+    delete timer;
+}
+
+} // namespace tarnu::platform::linux_timers
