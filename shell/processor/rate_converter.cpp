@@ -31,28 +31,53 @@ void dropFront(float* fifo, uint64_t capacity, uint64_t fill, uint64_t frames) {
   }
 }
 
-// One filtered sample: taps at frames centre-15 .. centre+16 of a channel holding frames
-// [start, start + fill), clamped into that range, divided by the sum of the taps.
-float filtered(const float* channel, uint64_t start, uint64_t fill, int64_t centre, const float* row, double rowSum) {
+// Σ row[t]·x[t] over the 32 taps, in partial sums so the multiply-adds need not wait on one another.
+inline double dot(const double* row, const float* x) {
+  double acc[4] = {0.0, 0.0, 0.0, 0.0};
+  for (int t = 0; t < RateConverter::kTaps; t += 4)
+    for (int k = 0; k < 4; ++k) acc[k] += row[t + k] * static_cast<double>(x[t + k]);
+  return (acc[0] + acc[1]) + (acc[2] + acc[3]);
+}
+
+// One filtered stereo frame: taps at frames centre-15 .. centre+16 of two channels holding frames
+// [start, start + fill), clamped into that range, each divided by the sum of the taps.
+void filteredPair(const float* left, const float* right, uint64_t start, uint64_t fill, int64_t centre,
+                  const double* row, double rowSum, float* outLeft, float* outRight) {
   const int64_t first = centre - 15;
   const int64_t lo = static_cast<int64_t>(start);
   const int64_t hi = lo + static_cast<int64_t>(fill) - 1;
-  if (rowSum == 0.0) return channel[std::clamp(centre, lo, hi) - lo];
-  double acc = 0.0;
-  if (first >= lo && first + RateConverter::kTaps - 1 <= hi) {
-    const float* x = channel + (first - lo);
-    for (int t = 0; t < RateConverter::kTaps; ++t) acc += static_cast<double>(row[t]) * static_cast<double>(x[t]);
-  } else {
-    for (int t = 0; t < RateConverter::kTaps; ++t)
-      acc += static_cast<double>(row[t]) * static_cast<double>(channel[std::clamp(first + t, lo, hi) - lo]);
+  if (rowSum == 0.0) {
+    const int64_t at = std::clamp(centre, lo, hi) - lo;
+    *outLeft = left[at];
+    *outRight = right[at];
+    return;
   }
-  return static_cast<float>(acc / rowSum);
+  if (first >= lo && first + RateConverter::kTaps - 1 <= hi) {
+    *outLeft = static_cast<float>(dot(row, left + (first - lo)) / rowSum);
+    *outRight = static_cast<float>(dot(row, right + (first - lo)) / rowSum);
+    return;
+  }
+  // Near the edges of the held range the taps repeat the edge sample.
+  float xl[RateConverter::kTaps];
+  float xr[RateConverter::kTaps];
+  for (int t = 0; t < RateConverter::kTaps; ++t) {
+    const int64_t at = std::clamp(first + t, lo, hi) - lo;
+    xl[t] = left[at];
+    xr[t] = right[at];
+  }
+  *outLeft = static_cast<float>(dot(row, xl) / rowSum);
+  *outRight = static_cast<float>(dot(row, xr) / rowSum);
 }
 
-void rowSums(const float* table, double* sums) {
+// The stored float coefficients as doubles (exact), and each row's sum, for the per-sample loops.
+void widen(const float* table, double* wide, double* sums) {
   for (int p = 0; p < RateConverter::kPhases; ++p) {
     double s = 0.0;
-    for (int t = 0; t < RateConverter::kTaps; ++t) s += static_cast<double>(table[p * RateConverter::kTaps + t]);
+    for (int t = 0; t < RateConverter::kTaps; ++t) {
+      const double c = static_cast<double>(table[p * RateConverter::kTaps + t]);
+      wide[p * RateConverter::kTaps + t] = c;
+      s += c;
+    }
     sums[p] = s;
   }
 }
@@ -91,13 +116,15 @@ bool RateConverter::configure(RateFraction r, int maxBlock) {
   std::unique_ptr<float[]> kin = zeroed(2 * frames);
   std::unique_ptr<float[]> inTable = zeroed(kPhases * kTaps);
   std::unique_ptr<float[]> outTable = zeroed(kPhases * kTaps);
-  if (!in || !out || !kin || !inTable || !outTable) return false;
+  std::unique_ptr<double[]> inWide(new (std::nothrow) double[kPhases * kTaps]);
+  std::unique_ptr<double[]> outWide(new (std::nothrow) double[kPhases * kTaps]);
+  if (!in || !out || !kin || !inTable || !outTable || !inWide || !outWide) return false;
 
   const double ratio = (static_cast<double>(r.num) / static_cast<double>(r.den)) / kKernelSampleRate;
   buildPolyphaseTable(inTable.get(), std::min(1.0 / ratio, 1.0));
   buildPolyphaseTable(outTable.get(), std::min(ratio, 1.0));
-  rowSums(inTable.get(), inputRowSums);
-  rowSums(outTable.get(), outputRowSums);
+  widen(inTable.get(), inWide.get(), inputRowSums);
+  widen(outTable.get(), outWide.get(), outputRowSums);
 
   rate = r;
   fifoFrames = frames;
@@ -106,6 +133,8 @@ bool RateConverter::configure(RateFraction r, int maxBlock) {
   kernelInput = std::move(kin);
   inputFilterTable = std::move(inTable);
   outputFilterTable = std::move(outTable);
+  inputTaps = std::move(inWide);
+  outputTaps = std::move(outWide);
   resetPositions();
   return true;
 }
@@ -162,20 +191,30 @@ bool RateConverter::beginBlock(const float* const* inputs, int inputChannels, in
   const float* inR = inputFifo.get() + fifoFrames;
   float* outL = kernelInput.get();
   float* outR = kernelInput.get() + fifoFrames;
+  // The host position of kernel frame k is k·N / (48000·D): found exactly once per block, then
+  // stepped by N per kernel frame in 64-bit parts (48000·D and N both fit comfortably).
+  const uint64_t kd = 48000u * rate.den;
+  const uint64_t stepWhole = rate.num / kd;
+  const uint64_t stepRem = rate.num % kd;
+  const u128 start = static_cast<u128>(kernelInputPosition) * rate.num;
+  uint64_t whole = static_cast<uint64_t>(start / kernelDen);
+  uint64_t rem = static_cast<uint64_t>(start % kernelDen);
+  const uint64_t halfPhase = 24000u * rate.den;
   uint64_t produced = 0;
   while (produced < fifoFrames) {
-    const u128 pos = static_cast<u128>(kernelInputPosition) * rate.num;
-    const uint64_t whole = static_cast<uint64_t>(pos / kernelDen);
-    const u128 rem = pos % kernelDen;
     if (whole + 16 >= heldEnd) break;
-    const uint64_t phase = static_cast<uint64_t>((rem * 1024u + static_cast<u128>(24000u) * rate.den) / kernelDen);
+    const uint64_t phase = (rem * 1024u + halfPhase) / kd;
     const int p = static_cast<int>(std::min<uint64_t>(phase, kPhases - 1));
-    const float* row = inputFilterTable.get() + p * kTaps;
-    const int64_t centre = static_cast<int64_t>(whole);
-    outL[produced] = filtered(inL, inputFifoStart, inputFifoFill, centre, row, inputRowSums[p]);
-    outR[produced] = filtered(inR, inputFifoStart, inputFifoFill, centre, row, inputRowSums[p]);
+    filteredPair(inL, inR, inputFifoStart, inputFifoFill, static_cast<int64_t>(whole), inputTaps.get() + p * kTaps,
+                 inputRowSums[p], outL + produced, outR + produced);
     ++kernelInputPosition;
     ++produced;
+    whole += stepWhole;
+    rem += stepRem;
+    if (rem >= kd) {
+      rem -= kd;
+      ++whole;
+    }
   }
   *kernelFrames = static_cast<uint32_t>(produced);
   return true;
@@ -197,21 +236,32 @@ void RateConverter::endBlock(float* const* outputs, int outputChannels, int fram
   const float* held[2] = {outputFifo.get(), outputFifo.get() + fifoFrames};
   const int64_t heldStart = static_cast<int64_t>(outputFifoStart);
   const int64_t heldEnd = heldStart + static_cast<int64_t>(outputFifoFill);
+  // The kernel position of host frame P is (P − 16)·48000·D / N − 20: found exactly for the
+  // block's first frame, then stepped by 48000·D per host frame in 64-bit parts.
+  const uint64_t n = rate.num;
+  const uint64_t stepWhole = static_cast<uint64_t>(perHost) / n;
+  const uint64_t stepRem = static_cast<uint64_t>(perHost) % n;
+  const i128 x0 = (static_cast<i128>(hostOutputPosition) - kHostGuardFrames) * perHost;
+  const i128 whole0 = floorDiv(x0, num);
+  int64_t whole = static_cast<int64_t>(whole0);
+  uint64_t rem = static_cast<uint64_t>(x0 - whole0 * num);
   for (int i = 0; i < frames; ++i) {
-    const i128 x = (static_cast<i128>(hostOutputPosition) + i - kHostGuardFrames) * perHost;
-    const i128 whole = floorDiv(x, num);
-    const i128 rem = x - whole * num;
-    const int64_t a = static_cast<int64_t>(whole) - kKernelGuardFrames;
-    const uint64_t phase = static_cast<uint64_t>((rem * 1024 + num / 2) / num);
+    const int64_t a = whole - kKernelGuardFrames;
+    const uint64_t phase = (rem * 1024u + n / 2) / n;
     const int p = static_cast<int>(std::min<uint64_t>(phase, kPhases - 1));
     const bool available = a >= 0 && a >= heldStart && a + 16 < heldEnd;
-    const float* row = outputFilterTable.get() + p * kTaps;
     float sample[2] = {0.0f, 0.0f};
     if (available)
-      for (int c = 0; c < 2; ++c)
-        sample[c] = filtered(held[c], outputFifoStart, outputFifoFill, a, row, outputRowSums[p]);
+      filteredPair(held[0], held[1], outputFifoStart, outputFifoFill, a, outputTaps.get() + p * kTaps,
+                   outputRowSums[p], &sample[0], &sample[1]);
     for (int j = 0; j < outputChannels; ++j)
       if (outputs[j]) outputs[j][i] = sample[j < 2 ? j : 0];
+    whole += static_cast<int64_t>(stepWhole);
+    rem += stepRem;
+    if (rem >= n) {
+      rem -= n;
+      ++whole;
+    }
   }
   hostOutputPosition += static_cast<uint64_t>(frames);
   trimOutputHistory();

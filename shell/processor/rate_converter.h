@@ -59,6 +59,8 @@ class RateConverter {
   uint64_t kernelChunkPosition = 0;
 
  private:
+  std::unique_ptr<double[]> inputTaps;   // the tables' coefficients, widened once
+  std::unique_ptr<double[]> outputTaps;
   double inputRowSums[kPhases] = {};
   double outputRowSums[kPhases] = {};
 
