@@ -3,6 +3,11 @@
 #include <limits>
 #include <string>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "identity_kernel.h"
@@ -101,6 +106,26 @@ TEST_F(EngineSetup, OversizedConverterFifoFailsQuietly) {
     EXPECT_EQ(lastEntry(engine).code, 14u);
   }
   EXPECT_TRUE(engine.setup(750, 16383));  // 1048576 frames still fit
+}
+
+TEST_F(EngineSetup, OutOfMemoryFailsSetupInsteadOfThrowing) {
+  ASSERT_TRUE(engine.setup(48000, 64));
+  // Leave 8 MB of address space: far less than the 24 MB of buffers 750 Hz needs.
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  ASSERT_GT(pages, 0);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  rlimit tight = old;
+  tight.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (8u << 20);
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+  const bool ok = engine.setup(750, 16383);
+  setrlimit(RLIMIT_AS, &old);
+  EXPECT_FALSE(ok);
+  EXPECT_FALSE(engine.ready);
+  EXPECT_EQ(lastEntry(engine).code, 14u);
+  EXPECT_STREQ(lastEntry(engine).message, "host rate requires unsupported SRC FIFO capacity");
+  EXPECT_TRUE(engine.setup(48000, 64));  // the engine recovers once memory is there
 }
 
 TEST_F(EngineSetup, RuntimeStartsOnceAndEachSetupReplacesTheInstance) {
