@@ -1,0 +1,215 @@
+// Tree reader for sound-pack documents. Numbers follow strtod's rules through the documents' number
+// reader; strings and structure are read here, never past the end of the input.
+#include "banks/pack_json.h"
+
+#include <utility>
+
+#include "documents/json_reader.h"
+
+namespace tarnu {
+
+namespace {
+
+constexpr int kMaxDepth = 32;
+
+bool isHex(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+unsigned hexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10u;
+  return c - 'A' + 10u;
+}
+
+// A backslash, u and four hexadecimal digits at p, all before end; the code unit in `unit`.
+bool readEscapeUnit(const unsigned char* p, const unsigned char* end, bool withPrefix, unsigned& unit) {
+  const ptrdiff_t need = withPrefix ? 6 : 4;
+  if (end - p < need) return false;
+  if (withPrefix) {
+    if (p[0] != '\\' || p[1] != 'u') return false;
+    p += 2;
+  }
+  unit = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (!isHex(p[i])) return false;
+    unit = unit * 16 + hexValue(p[i]);
+  }
+  return true;
+}
+
+void appendUtf8(std::string& out, unsigned cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+class JsonReader {
+ public:
+  explicit JsonReader(Reader r) : r_(r) {}
+
+  bool value(JsonValue& out, int depth) {
+    if (depth > kMaxDepth) return false;
+    skipWhitespace(r_);
+    if (r_.cur == r_.end) return false;
+    switch (*r_.cur) {
+      case '"':
+        out.type = JsonValue::kString;
+        return string(out.string);
+      case '[': return array(out, depth);
+      case '{': return object(out, depth);
+      default: break;
+    }
+    if (literal("true")) {
+      out.type = JsonValue::kBoolean;
+      out.boolean = true;
+      return true;
+    }
+    if (literal("false")) {
+      out.type = JsonValue::kBoolean;
+      out.boolean = false;
+      return true;
+    }
+    if (literal("null")) {
+      out.type = JsonValue::kNull;
+      return true;
+    }
+    double number = 0.0;
+    if (!parseNumber(r_, &number)) return false;
+    out.type = JsonValue::kNumber;
+    out.number = number;
+    return true;
+  }
+
+  bool string(std::string& out) {
+    if (r_.cur == r_.end || *r_.cur != '"') return false;
+    ++r_.cur;
+    out.clear();
+    while (r_.cur != r_.end) {
+      const unsigned char c = *r_.cur++;
+      if (c == '"') return true;
+      if (c != '\\') {
+        out.push_back(static_cast<char>(c));
+        continue;
+      }
+      if (r_.cur == r_.end) return false;
+      const unsigned char e = *r_.cur++;
+      switch (e) {
+        case '"': case '/': case '\\': out.push_back(static_cast<char>(e)); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'u': {
+          unsigned unit = 0;
+          if (!readEscapeUnit(r_.cur, r_.end, false, unit)) return false;
+          r_.cur += 4;
+          unsigned low = 0;
+          if (unit >= 0xD800 && unit <= 0xDBFF && readEscapeUnit(r_.cur, r_.end, true, low) && low >= 0xDC00 &&
+              low <= 0xDFFF) {
+            r_.cur += 6;
+            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+          } else {
+            appendUtf8(out, unit);
+          }
+          break;
+        }
+        default: return false;
+      }
+    }
+    return false;
+  }
+
+  bool literal(const char* word) {
+    const unsigned char* p = r_.cur;
+    for (const char* w = word; *w != 0; ++w, ++p) {
+      if (p == r_.end || *p != static_cast<unsigned char>(*w)) return false;
+    }
+    r_.cur = p;
+    return true;
+  }
+
+  bool atEnd() { return atDocumentEnd(r_); }
+
+ private:
+  bool array(JsonValue& out, int depth) {
+    out.type = JsonValue::kArray;
+    ++r_.cur;
+    skipWhitespace(r_);
+    if (r_.cur != r_.end && *r_.cur == ']') {
+      ++r_.cur;
+      return true;
+    }
+    for (;;) {
+      JsonValue element;
+      if (!value(element, depth + 1)) return false;
+      out.array.push_back(std::move(element));
+      skipWhitespace(r_);
+      if (r_.cur == r_.end) return false;
+      const unsigned char c = *r_.cur++;
+      if (c == ']') return true;
+      if (c != ',') return false;
+    }
+  }
+
+  bool object(JsonValue& out, int depth) {
+    out.type = JsonValue::kObject;
+    ++r_.cur;
+    skipWhitespace(r_);
+    if (r_.cur != r_.end && *r_.cur == '}') {
+      ++r_.cur;
+      return true;
+    }
+    for (;;) {
+      skipWhitespace(r_);
+      std::string key;
+      if (!string(key)) return false;
+      skipWhitespace(r_);
+      if (r_.cur == r_.end || *r_.cur != ':') return false;
+      ++r_.cur;
+      JsonValue member;
+      if (!value(member, depth + 1)) return false;
+      out.object[std::move(key)] = std::move(member);  // the last occurrence of a key wins
+      skipWhitespace(r_);
+      if (r_.cur == r_.end) return false;
+      const unsigned char c = *r_.cur++;
+      if (c == '}') return true;
+      if (c != ',') return false;
+    }
+  }
+
+  Reader r_;
+};
+
+}  // namespace
+
+const JsonValue* JsonValue::find(const char* key) const {
+  if (type != kObject) return nullptr;
+  const auto it = object.find(key);
+  return it == object.end() ? nullptr : &it->second;
+}
+
+std::string JsonValue::str(const char* key, const char* fallback) const {
+  const JsonValue* v = find(key);
+  return v != nullptr && v->type == kString ? v->string : std::string(fallback);
+}
+
+bool parseJsonDocument(const std::vector<uint8_t>& bytes, JsonValue& out) {
+  // The reading primitives are bounded by the range, so no private NUL-terminated copy is needed.
+  JsonReader reader(makeReader(bytes.data(), bytes.size()));
+  if (!reader.value(out, 0)) return false;
+  return reader.atEnd();
+}
+
+}  // namespace tarnu

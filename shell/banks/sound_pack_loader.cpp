@@ -1,0 +1,379 @@
+// The sound-pack loader: manifest, asset verification, instrument choice, presets and zones.
+#include "banks/sound_pack_loader.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "banks/pack_json.h"
+#include "banks/pack_paths.h"
+#include "banks/sha256_hex.h"
+#include "banks/wav_decoder.h"
+#include "platform/files.h"
+
+namespace tarnu {
+
+namespace {
+
+constexpr const char* kPackFormat = "tarnu-sound-pack/v1";
+constexpr const char* kInstrumentFormat = "tarnu-sampler-instrument/v1";
+constexpr const char* kNoInstrument = "bank.json names no readable instrument/kit document";
+// Arena offsets and counts are 32-bit; a larger arena could not be addressed.
+constexpr uint64_t kArenaAddressLimit = 0xFFFFFFFFu;
+// Declared sizes at or beyond this cannot be converted to a 64-bit count.
+constexpr double kTwoTo64 = 18446744073709551616.0;
+
+struct VerifiedAsset {
+  std::string path;
+  std::vector<uint8_t> bytes;
+};
+
+const JsonValue* member(const JsonValue& v, const char* key, uint8_t type) {
+  const JsonValue* m = v.find(key);
+  return m != nullptr && m->type == type ? m : nullptr;
+}
+
+const JsonValue* arrayMember(const JsonValue& v, const char* key) { return member(v, key, JsonValue::kArray); }
+
+uint32_t keyRule(double v) {
+  if (v > 127.0) return 127;
+  if (v > 0.0) return static_cast<uint32_t>(v + 0.5);
+  return 0;
+}
+
+uint32_t countRule(double v) {
+  if (!(v > 0.0)) return 0;
+  if (v >= 4294967295.0) return 0xFFFFFFFFu;
+  return static_cast<uint32_t>(v);
+}
+
+// A number member through `rule`, or the fallback when absent or of another type.
+template <class Rule>
+uint32_t numberBy(const JsonValue& zone, const char* key, uint32_t fallback, Rule rule) {
+  const JsonValue* m = member(zone, key, JsonValue::kNumber);
+  return m != nullptr ? rule(m->number) : fallback;
+}
+
+double numberOr(const JsonValue& zone, const char* key, double fallback) {
+  const JsonValue* m = member(zone, key, JsonValue::kNumber);
+  return m != nullptr ? m->number : fallback;
+}
+
+uint32_t flagOr(const JsonValue& zone, const char* key, bool fallback) {
+  const JsonValue* m = member(zone, key, JsonValue::kBoolean);
+  return (m != nullptr ? m->boolean : fallback) ? 1u : 0u;
+}
+
+ZoneTrigger triggerCode(const std::string& text) {
+  if (text == "release") return kZoneTriggerRelease;
+  if (text == "legato") return kZoneTriggerLegato;
+  return kZoneTriggerAttack;
+}
+
+// A declared size with its fraction dropped, in decimal; beyond 64 bits the value's own digits.
+std::string declaredSizeText(double bytes) {
+  if (bytes < kTwoTo64) return std::to_string(static_cast<uint64_t>(bytes));
+  char text[400];
+  std::snprintf(text, sizeof text, "%.0f", std::trunc(bytes));
+  return text;
+}
+
+bool readDocument(const std::string& path, JsonValue& doc) {
+  std::vector<uint8_t> bytes;
+  return platform::readWholeFile(path, bytes) && parseJsonDocument(bytes, doc) && doc.type == JsonValue::kObject;
+}
+
+class PackLoad {
+ public:
+  PackLoad(const std::string& folder, uint64_t arenaCapacity, const std::string& instrument)
+      : folder_(folder), arenaCapacity_(arenaCapacity), instrument_(instrument) {}
+
+  RuntimeBankLoad run() {
+    if (load()) {
+      result_.outcome = RuntimeBankOutcome::ok;
+      result_.message.clear();
+    } else {
+      result_.bank = StagedBank{};
+    }
+    return std::move(result_);
+  }
+
+ private:
+  bool fail(RuntimeBankOutcome outcome, std::string message) {
+    result_.outcome = outcome;
+    result_.message = std::move(message);
+    return false;
+  }
+
+  bool load() {
+    StagedBank& bank = result_.bank;
+    const std::string manifestPath = joinPath(folder_, "bank.json");
+    std::vector<uint8_t> manifestBytes;
+    if (!platform::readWholeFile(manifestPath, manifestBytes))
+      return fail(RuntimeBankOutcome::bankMissing, "cannot read " + manifestPath);
+    if (!parseJsonDocument(manifestBytes, manifest_) || manifest_.type != JsonValue::kObject)
+      return fail(RuntimeBankOutcome::bankMalformed, "bank.json is not a JSON object");
+    const std::string format = manifest_.str("format", "");
+    if (format != kPackFormat)
+      return fail(RuntimeBankOutcome::bankMalformed,
+                  "bank.json format is \"" + format + "\", expected " + kPackFormat);
+    bank.id = manifest_.str("id", "");
+    bank.version = manifest_.str("version", "");
+    bank.name = manifest_.str("name", "");
+    if (bank.id.empty()) return fail(RuntimeBankOutcome::bankMalformed, "bank.json declares no id");
+    bank.manifestSha256 = sha256Hex(manifestBytes.data(), manifestBytes.size());
+
+    if (!verifyAssets()) return false;
+    stagePositionings();
+    stagePresets();
+    return stageInstrument() && stageZones();
+  }
+
+  bool verifyAssets() {
+    const JsonValue* table = arrayMember(manifest_, "assetTable");
+    if (table == nullptr || table->array.empty())
+      return fail(RuntimeBankOutcome::bankMalformed, "bank.json declares no assetTable");
+    for (const JsonValue& entry : table->array) {
+      if (entry.type != JsonValue::kObject) continue;
+      const std::string id = entry.str("id", "");
+      const std::string path = entry.str("path", "");
+      const std::string sha256 = entry.str("sha256", "");
+      const std::string codec = entry.str("codec", "wav");
+      const JsonValue* bytesMember = member(entry, "bytes", JsonValue::kNumber);
+      const double declared = bytesMember != nullptr ? bytesMember->number : -1.0;
+      if (id.empty() || path.empty())
+        return fail(RuntimeBankOutcome::bankMalformed, "assetTable entry missing id or path");
+      if (!pathIsContained(path))
+        return fail(RuntimeBankOutcome::bankMalformed, "asset \"" + id + "\" path escapes the bank directory");
+      if (codec != "wav")
+        return fail(RuntimeBankOutcome::bankUnsupportedCodec,
+                    "asset \"" + id + "\" codec \"" + codec +
+                        "\" is not decoded by the native runtime loader (wav only)");
+      VerifiedAsset asset;
+      asset.path = path;
+      if (!platform::readWholeFile(joinPath(folder_, path), asset.bytes))
+        return fail(RuntimeBankOutcome::bankMissing, "asset \"" + id + "\" file missing: " + path);
+      if (declared >= 0.0 &&
+          (declared >= kTwoTo64 || static_cast<uint64_t>(declared) != static_cast<uint64_t>(asset.bytes.size())))
+        return fail(RuntimeBankOutcome::bankHashMismatch, "asset \"" + id + "\" is " +
+                                                              std::to_string(asset.bytes.size()) +
+                                                              " bytes, manifest declares " + declaredSizeText(declared));
+      if (!sha256.empty()) {
+        const std::string digest = sha256Hex(asset.bytes.data(), asset.bytes.size());
+        if (digest != sha256)
+          return fail(RuntimeBankOutcome::bankHashMismatch,
+                      "asset \"" + id + "\" sha256 " + digest.substr(0, 16) + "\xE2\x80\xA6 does not match the manifest");
+      }
+      assets_[id] = std::move(asset);
+    }
+    return true;
+  }
+
+  void stagePositionings() {
+    for (const char* list : {"instruments", "kits"}) {
+      const JsonValue* entries = arrayMember(manifest_, list);
+      if (entries == nullptr) continue;
+      for (const JsonValue& entry : entries->array) {
+        if (entry.type != JsonValue::kObject) continue;
+        const std::string id = entry.str("id", "");
+        if (id.empty()) continue;
+        result_.bank.positionings.push_back(StagedPositioning{id, entry.str("name", ""), list});
+      }
+    }
+  }
+
+  void stagePresets() {
+    const JsonValue* entries = arrayMember(manifest_, "presets");
+    if (entries == nullptr) return;
+    for (const JsonValue& entry : entries->array) {
+      if (entry.type != JsonValue::kObject) continue;
+      StagedPreset preset;
+      preset.id = entry.str("id", "");
+      if (preset.id.empty()) continue;
+      preset.name = entry.str("name", "");
+      if (preset.name.empty()) preset.name = preset.id;
+      preset.instrument = entry.str("instrument", "");
+      const std::string document = entry.str("document", "");
+      if (document.empty() || !pathIsContained(document)) continue;
+      JsonValue doc;
+      if (!readDocument(joinPath(folder_, document), doc)) continue;
+      const JsonValue* params = member(doc, "params", JsonValue::kObject);
+      if (params == nullptr) continue;
+      for (const auto& [key, value] : params->object) {
+        if (value.type == JsonValue::kNumber && std::isfinite(value.number)) preset.params.emplace_back(key, value.number);
+      }
+      if (!preset.params.empty()) result_.bank.presets.push_back(std::move(preset));
+    }
+  }
+
+  bool stageInstrument() {
+    StagedBank& bank = result_.bank;
+    const JsonValue* chosen = nullptr;
+    for (const char* list : {"instruments", "kits"}) {
+      const JsonValue* entries = arrayMember(manifest_, list);
+      if (entries == nullptr) continue;
+      for (const JsonValue& entry : entries->array) {
+        if (entry.type != JsonValue::kObject || entry.str("document", "").empty()) continue;
+        if (!instrument_.empty() && entry.str("id", "") != instrument_) continue;
+        chosen = &entry;
+        bank.instrumentKind = list;
+        break;
+      }
+      if (chosen != nullptr) break;
+    }
+    if (chosen == nullptr) {
+      if (instrument_.empty()) return fail(RuntimeBankOutcome::bankMalformed, kNoInstrument);
+      std::string message = "bank " + bank.id + " has no instrument or kit \"" + instrument_ + "\"";
+      if (bank.positionings.empty()) {
+        message += " (the bank lists none)";
+      } else {
+        message += " (known: ";
+        for (size_t i = 0; i < bank.positionings.size(); ++i) {
+          if (i != 0) message += ", ";
+          message += bank.positionings[i].id;
+        }
+        message += ")";
+      }
+      return fail(RuntimeBankOutcome::bankInstrumentUnknown, std::move(message));
+    }
+    bank.instrumentId = chosen->str("id", "");
+    bank.instrumentName = chosen->str("name", "");
+
+    const std::string document = chosen->str("document", "");
+    if (!pathIsContained(document)) return fail(RuntimeBankOutcome::bankMalformed, kNoInstrument);
+    std::vector<uint8_t> bytes;
+    if (!platform::readWholeFile(joinPath(folder_, document), bytes))
+      return fail(RuntimeBankOutcome::bankMissing, "instrument document missing: " + document);
+    if (!parseJsonDocument(bytes, instrumentDoc_) || instrumentDoc_.type != JsonValue::kObject)
+      return fail(RuntimeBankOutcome::bankMalformed, "instrument document is not a JSON object");
+    const std::string format = instrumentDoc_.str("format", "");
+    if (format != kInstrumentFormat)
+      return fail(RuntimeBankOutcome::bankMalformed,
+                  "instrument document format is \"" + format + "\", expected " + kInstrumentFormat);
+    const JsonValue* zones = arrayMember(instrumentDoc_, "zones");
+    if (zones == nullptr || zones->array.empty())
+      return fail(RuntimeBankOutcome::bankMalformed, "instrument document declares no zones");
+    return true;
+  }
+
+  bool stageZones() {
+    const std::vector<JsonValue>& zones = instrumentDoc_.find("zones")->array;
+    // First pass: every zone names a declared asset, each used asset decodes (once).
+    for (const JsonValue& zone : zones) {
+      if (zone.type != JsonValue::kObject) continue;
+      const std::string assetId = zone.str("assetId", "");
+      const auto asset = assets_.find(assetId);
+      if (assetId.empty() || asset == assets_.end())
+        return fail(RuntimeBankOutcome::bankMalformed, "zone \"" + zone.str("id", "") + "\" names asset \"" + assetId +
+                                                           "\" which the assetTable does not declare");
+      if (decoded_.count(assetId) != 0) continue;
+      WavAudio audio;
+      std::string error;
+      if (!decodeWav(asset->second.bytes, audio, error))
+        return fail(RuntimeBankOutcome::bankUnsupportedCodec, "asset \"" + assetId + "\": " + error);
+      decoded_[assetId] = std::move(audio);
+    }
+    // Second pass: each used asset goes into the arena once, in the order of first use.
+    std::vector<float>& arena = result_.bank.sampleArena;
+    const uint64_t limit = arenaCapacity_ == 0 || arenaCapacity_ > kArenaAddressLimit ? kArenaAddressLimit : arenaCapacity_;
+    for (const JsonValue& zone : zones) {
+      if (zone.type != JsonValue::kObject) continue;
+      const std::string assetId = zone.str("assetId", "");
+      if (offsets_.count(assetId) != 0) continue;
+      const std::vector<float>& samples = decoded_[assetId].samples;
+      const uint64_t needed = static_cast<uint64_t>(arena.size()) + samples.size();
+      if (needed > limit)
+        return fail(RuntimeBankOutcome::bankTooLarge, "bank needs " + std::to_string(needed) +
+                                                          " arena frames, the kernel published " +
+                                                          std::to_string(limit));
+      offsets_[assetId] = static_cast<uint32_t>(arena.size());
+      arena.insert(arena.end(), samples.begin(), samples.end());
+    }
+    // Third pass: the zones themselves.
+    for (const JsonValue& zone : zones) {
+      if (zone.type != JsonValue::kObject) continue;
+      result_.bank.zones.push_back(stageZone(zone));
+    }
+    if (result_.bank.zones.empty() || arena.empty())
+      return fail(RuntimeBankOutcome::bankMalformed, "bank staged no zones or no samples");
+    result_.bank.sampleRate = result_.bank.zones.front().sampleRate;
+    return true;
+  }
+
+  StagedZone stageZone(const JsonValue& zone) {
+    const std::string assetId = zone.str("assetId", "");
+    const WavAudio& audio = decoded_[assetId];
+    StagedZone z;
+    z.id = zone.str("id", "");
+    z.assetOffset = offsets_[assetId];
+    z.assetFrames = static_cast<uint32_t>(audio.samples.size());
+    z.sampleRate = audio.sampleRate;
+
+    uint32_t s = numberBy(zone, "startFrame", 0, countRule);
+    if (s >= z.assetFrames) s = 0;
+    z.playOffset = z.assetOffset + s;
+    z.playFrames = z.assetFrames - s;
+    if (const JsonValue* end = member(zone, "endFrame", JsonValue::kNumber)) {
+      const uint32_t e = countRule(end->number);
+      if (e > s && e - s < z.playFrames) z.playFrames = e - s;
+    }
+
+    z.lowKey = numberBy(zone, "lowKey", 0, keyRule);
+    z.highKey = numberBy(zone, "highKey", 127, keyRule);
+    z.rootKey = numberBy(zone, "rootKey", 60, keyRule);
+    z.keyTracking = flagOr(zone, "keyTracking", true);
+    z.lowVelocity = numberBy(zone, "lowVelocity", 0, keyRule);
+    z.highVelocity = numberBy(zone, "highVelocity", 127, keyRule);
+    z.gain = numberOr(zone, "gain", 1.0);
+    z.pan = numberOr(zone, "pan", 0.0);
+    z.fineTuneCents = numberOr(zone, "fineTuneCents", 0.0);
+    z.roundRobinGroup = numberBy(zone, "roundRobinGroup", 0, countRule);
+    z.chokeGroup = numberBy(zone, "chokeGroup", 0, countRule);
+    z.trigger = triggerCode(zone.str("trigger", "attack"));
+    z.attackSeconds = numberOr(zone, "attackSeconds", 0.001);
+    z.releaseSeconds = numberOr(zone, "releaseSeconds", 0.05);
+    z.reverse = flagOr(zone, "reverse", false);
+    z.filterCutoffHz = numberOr(zone, "filterCutoffHz", 0.0);
+    z.filterResonance = numberOr(zone, "filterResonance", 0.0);
+
+    const JsonValue* loopStart = zone.find("loopStartFrame");
+    const JsonValue* loopEnd = zone.find("loopEndFrame");
+    if (zone.str("loopMode", "none") == "forward" && loopStart != nullptr && loopEnd != nullptr &&
+        loopStart->type != JsonValue::kNull && loopEnd->type != JsonValue::kNull) {
+      const uint32_t ls = loopStart->type == JsonValue::kNumber ? countRule(loopStart->number) : 0;
+      const uint32_t le = loopEnd->type == JsonValue::kNumber ? countRule(loopEnd->number) : 0;
+      z.loopStartFrame = ls;
+      z.loopEndFrame = le;
+      if (ls >= s && le > ls && le - s <= z.playFrames) {
+        z.loopEnabled = 1;
+        z.loopStart = ls - s;
+        z.loopEnd = le - s;
+        const uint32_t c = numberBy(zone, "loopCrossfadeFrames", 0, countRule);
+        z.loopCrossfadeFrames = c;
+        z.loopCrossfade = c <= z.loopEnd - z.loopStart ? c : 0;
+      }
+    }
+    return z;
+  }
+
+  const std::string& folder_;
+  const uint64_t arenaCapacity_;
+  const std::string& instrument_;
+  RuntimeBankLoad result_;
+  JsonValue manifest_;
+  JsonValue instrumentDoc_;
+  std::map<std::string, VerifiedAsset> assets_;
+  std::map<std::string, WavAudio> decoded_;
+  std::map<std::string, uint32_t> offsets_;
+};
+
+}  // namespace
+
+RuntimeBankLoad loadRuntimeBank(const std::string& folder, uint64_t arenaCapacity, const std::string& instrument) {
+  return PackLoad(folder, arenaCapacity, instrument).run();
+}
+
+}  // namespace tarnu
