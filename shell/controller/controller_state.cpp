@@ -1,5 +1,6 @@
 // State streams: the processor's state restored on the controller side, and the controller's
 // own small document of CC map and pad overrides.
+#include <cmath>
 #include <string>
 
 #include "pluginterfaces/base/ibstream.h"
@@ -48,9 +49,10 @@ tresult PLUGIN_API TarnuController::setComponentState(IBStream* stream) {
     presetState.lastStateBytes = static_cast<std::int64_t>(text.size());
 
     for (ParamID i = 0; i < TARNU_PARAM_COUNT; ++i) {
-        if (!chunk.paramSet[i])
+        // A NaN names no value: the parameter keeps the one it has.
+        if (!chunk.paramSet[i] || std::isnan(chunk.params[i]))
             continue;
-        // Continuous rule, clamped, NaN-safe; no step snapping.
+        // Continuous rule, clamped; no step snapping.
         const double n = tarnu_param_normalize(TARNU_PARAMS[i], chunk.params[i]);
         if (EditControllerEx1::setParamNormalized(i, n) == kResultOk)
             reportUnlessEcho(i, n);
