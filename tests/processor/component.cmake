@@ -15,3 +15,15 @@ foreach(src ${_component_tests})
   target_compile_definitions(${target} PRIVATE TARNU_BUNDLE_PATH="${_bundle_dir}")
   add_dependencies(${target} Brisquelle)
 endforeach()
+
+# brisquelle-render is run as a program; its test reads and writes sound files itself.
+if(TARGET processor_component_render_test)
+  if(TARGET brisquelle-render)
+    target_compile_definitions(processor_component_render_test PRIVATE
+      TARNU_RENDER_TOOL="$<TARGET_FILE:brisquelle-render>")
+    target_link_libraries(processor_component_render_test PRIVATE sndfile)
+    add_dependencies(processor_component_render_test brisquelle-render)
+  else()
+    set_target_properties(processor_component_render_test PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
+endif()

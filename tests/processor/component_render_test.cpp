@@ -1,0 +1,166 @@
+// brisquelle-render end to end: bad command lines fail cleanly, and a render comes back at the
+// input's rate with the plug-in's latency taken out.
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+class RenderTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = ::testing::TempDir() + "render_" + std::to_string(getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        std::system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "'").c_str());
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    ToolRun run(const std::string& args) {
+        const std::string command = std::string("'") + TARNU_RENDER_TOOL + "' " + args + " >'" + dir +
+                                    "stdout' 2>'" + dir + "stderr'";
+        int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(dir + "stdout"), slurp(dir + "stderr")};
+    }
+
+    // A 16-bit file: a 440 Hz tone for 0.1 s, then silence, one second in all.
+    std::string writeInput(const std::string& name, int rate, int channels) {
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        const std::string path = dir + name;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        std::vector<float> frames(size_t(rate) * size_t(channels), 0.0f);
+        for (int i = 0; i < rate / 10; ++i)
+            for (int c = 0; c < channels; ++c)
+                frames[size_t(i * channels + c)] = tone(i, rate);
+        sf_writef_float(f, frames.data(), rate);
+        sf_close(f);
+        return path;
+    }
+
+    static float tone(int i, int rate) { return 0.5f * float(std::sin(2 * M_PI * 440.0 * i / rate)); }
+
+    bool readOutput(const std::string& path, SF_INFO& info, std::vector<float>& samples) {
+        info = SF_INFO{};
+        SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+        if (!f)
+            return false;
+        samples.resize(size_t(info.frames * info.channels));
+        sf_readf_float(f, samples.data(), info.frames);
+        sf_close(f);
+        return true;
+    }
+
+    bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+    std::string dir;
+};
+
+}  // namespace
+
+TEST_F(RenderTool, BadCommandLinesFailWithAMessageAndNoOutput) {
+    const std::string stereo = writeInput("stereo.wav", 48000, 2);
+    const std::string three = writeInput("three.wav", 48000, 3);
+    struct Case {
+        std::string args, message;
+    };
+    const Case cases[] = {
+        {"", "no output file"},
+        {"--block 0 OUT", "--block"},
+        {"--block 16385 OUT", "--block"},
+        {"--block", "needs a value"},
+        {"--preset Nope OUT", "unknown preset \"Nope\""},
+        {"--set nope.path=1 OUT", "unknown parameter path \"nope.path\""},
+        {"--set mix.wet=loud OUT", "--set mix.wet"},
+        {"--set mix.wet=1.5 OUT", "from 0 to 1"},
+        {"--set mix.wet OUT", "PATH=VALUE"},
+        {"--volume 3 OUT", "unknown option"},
+        {"a.wav b.wav OUT", "too many file names"},
+        {"'" + dir + "missing.wav' OUT", "cannot read"},
+        {"'" + three + "' OUT", "3 channels"},
+        {"--bundle '" + dir + "' '" + stereo + "' OUT", "cannot load the bundle"},
+    };
+    for (const Case& c : cases) {
+        std::string args = c.args;
+        const auto at = args.find("OUT");
+        if (at != std::string::npos)
+            args.replace(at, 3, "'" + dir + "out.wav'");
+        ToolRun r = run(args);
+        EXPECT_NE(r.status, 0) << args;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << args << "\n" << r.err;
+        EXPECT_FALSE(exists(dir + "out.wav")) << args;
+    }
+}
+
+TEST_F(RenderTool, FailedRenderKeepsAnExistingOutputFile) {
+    std::ofstream(dir + "out.wav") << "previous";
+    EXPECT_NE(run("'" + dir + "missing.wav' '" + dir + "out.wav'").status, 0);
+    EXPECT_EQ(slurp(dir + "out.wav"), "previous");
+    EXPECT_NE(run("'" + dir + "out.wav' '" + dir + "out.wav'").status, 0);  // not a sound file
+    EXPECT_EQ(slurp(dir + "out.wav"), "previous");
+}
+
+// Mono at 44100 Hz: the converter's 35 frames are dropped, so the dry signal lines up with the
+// input to within the fraction of a frame the whole-frame latency cannot express.
+TEST_F(RenderTool, RendersAtTheInputRateWithTheLatencyRemoved) {
+    const std::string in = writeInput("mono44.wav", 44100, 1);
+    ToolRun r = run("--set mix.wet=0 --block 300 '" + in + "' '" + dir + "out.wav'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("latency: 35 samples"), std::string::npos) << r.out;
+
+    SF_INFO info;
+    std::vector<float> out;
+    ASSERT_TRUE(readOutput(dir + "out.wav", info, out));
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    EXPECT_EQ(info.frames, 44100 + 3 * 44100);
+
+    auto worstError = [&](int shift) {
+        double worst = 0;
+        for (int i = 200; i < 4000; ++i)
+            for (int c = 0; c < 2; ++c)
+                worst = std::max(worst, std::fabs(out[size_t(2 * i + c)] - 0.9 * tone(i + shift, 44100)));
+        return worst;
+    };
+    // The converter delays by 34.375 frames and reports 35, so the dry signal leads by 0.625.
+    const double aligned = worstError(0);
+    EXPECT_LT(aligned, 0.025);
+    for (int shift : {-35, -3, -2, 2, 3})
+        EXPECT_GT(worstError(shift), aligned * 1.5) << shift;
+}
+
+TEST_F(RenderTool, PresetsAreFoundByNameOrIdAndChangeTheSound) {
+    ASSERT_EQ(run("'" + dir + "default.wav'").status, 0);
+    ASSERT_EQ(run("--preset 'Dotted Pong' '" + dir + "byname.wav'").status, 0);
+    ASSERT_EQ(run("--preset dotted-pong --block 4096 '" + dir + "byid.wav'").status, 0);
+    SF_INFO info;
+    std::vector<float> byName, byId, plain;
+    ASSERT_TRUE(readOutput(dir + "byname.wav", info, byName));
+    ASSERT_TRUE(readOutput(dir + "byid.wav", info, byId));
+    ASSERT_TRUE(readOutput(dir + "default.wav", info, plain));
+    // At 48000 Hz the kernel runs in 128-frame chunks whatever the host's block size.
+    EXPECT_TRUE(byName == byId);
+    EXPECT_FALSE(byName == plain);
+}
