@@ -13,7 +13,7 @@ add_library(tarnu_engine_core STATIC
 )
 target_include_directories(tarnu_engine_core PUBLIC
   ${CMAKE_SOURCE_DIR}/shell ${CMAKE_SOURCE_DIR}/kernel ${CMAKE_BINARY_DIR}/generated)
-target_link_libraries(tarnu_engine_core PUBLIC tarnu_params tarnu_diagnostics tarnu_documents Threads::Threads)
+target_link_libraries(tarnu_engine_core PUBLIC tarnu_params tarnu_diagnostics tarnu_documents tarnu_banks Threads::Threads)
 target_compile_options(tarnu_engine_core PRIVATE ${TARNU_WARNINGS})
 
 add_library(tarnu_engine INTERFACE)

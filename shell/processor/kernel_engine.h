@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "banks/runtime_bank_outcome.h"
 #include "diagnostics/realtime_diagnostic_queue.h"
 #include "diagnostics/runtime_diagnostic.h"
 #include "documents/pad_overrides.h"
@@ -84,8 +85,8 @@ class KernelEngine {
   bool publishSamplerPadOverrides(const SamplerPadOverrides& overrides);
   // Always false: there is no sampler to take a bank. Nothing is stored.
   bool publishRuntimeBank(const std::shared_ptr<const StagedBank>& bank);
-  // Records a refused runtime bank load; outcome is a runtime-bank outcome (0 "ok" records nothing).
-  void recordRuntimeBankFailure(uint32_t outcome, const char* message, const char* source);
+  // Records a refused runtime bank load ("ok" records nothing).
+  void recordRuntimeBankFailure(RuntimeBankOutcome outcome, const char* message, const char* source);
   BankRecallOutcome recallSampleBank(const StateChunk& state);
   void recordBankRecallFailure(BankRecallOutcome outcome, const char* bankId);
 

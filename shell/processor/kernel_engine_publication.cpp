@@ -11,15 +11,6 @@ namespace {
 constexpr uint8_t kError = 2;
 constexpr uint8_t kLoad = 4;
 constexpr uint8_t kState = 9;
-constexpr uint32_t kBankHashMismatchOutcome = 2;
-
-// Runtime-bank outcome names as the health report and the bank reply write them.
-const char* outcomeName(uint32_t outcome) {
-  static const char* const names[] = {"ok",           "bank-missing",   "bank-hash-mismatch",     "bank-malformed",
-                                      "bank-unsupported-codec", "bank-too-large", "bank-instrument-unknown"};
-  return outcome < 7 ? names[outcome] : "bank-missing";
-}
-
 bool validPadOverrides(const SamplerPadOverrides& set) {
   if (set.entries.size() > kMaxPadOverrides) return false;
   for (const SamplerPadOverride& e : set.entries)
@@ -56,14 +47,14 @@ bool KernelEngine::publishSamplerPadOverrides(const SamplerPadOverrides& overrid
 
 bool KernelEngine::publishRuntimeBank(const std::shared_ptr<const StagedBank>&) { return false; }
 
-void KernelEngine::recordRuntimeBankFailure(uint32_t outcome, const char* message, const char* source) {
-  if (outcome == 0) return;
-  const char* name = outcomeName(outcome);
+void KernelEngine::recordRuntimeBankFailure(RuntimeBankOutcome outcome, const char* message, const char* source) {
+  if (outcome == RuntimeBankOutcome::ok) return;
+  const char* name = runtimeBankOutcomeName(outcome);
   char text[kTarnuRuntimeDiagnosticMessageBytes];
   char detail[kTarnuRuntimeDiagnosticDetailBytes];
   std::snprintf(text, sizeof text, "runtime bank load refused (%s): %s", name, message ? message : "");
   std::snprintf(detail, sizeof detail, "{\"reason\":\"%s\",\"source\":\"%s\"}", name, source ? source : "");
-  recordDiagnostic(outcome == kBankHashMismatchOutcome ? 28 : 27, kError, kLoad, text, detail);
+  recordDiagnostic(outcome == RuntimeBankOutcome::bankHashMismatch ? 28 : 27, kError, kLoad, text, detail);
 }
 
 BankRecallOutcome KernelEngine::recallSampleBank(const StateChunk& state) {

@@ -67,11 +67,11 @@ TEST(RuntimeBankRecords, RefusalsAndRecallsAreRecorded) {
   EXPECT_FALSE(engine.publishRuntimeBank(nullptr));
   EXPECT_FALSE(engine.currentRuntimeBank);
 
-  engine.recordRuntimeBankFailure(0, "fine", "user-folder");
+  engine.recordRuntimeBankFailure(tarnu::RuntimeBankOutcome::ok, "fine", "user-folder");
   EXPECT_EQ(engine.diagnostics.count, 0u);
 
-  engine.recordRuntimeBankFailure(5, "the engine refused the staged bank (arena capacity)", "user-folder");
-  engine.recordRuntimeBankFailure(2, std::string(300, 'x').c_str(), "hosted");
+  engine.recordRuntimeBankFailure(tarnu::RuntimeBankOutcome::bankTooLarge, "the engine refused the staged bank (arena capacity)", "user-folder");
+  engine.recordRuntimeBankFailure(tarnu::RuntimeBankOutcome::bankHashMismatch, std::string(300, 'x').c_str(), "hosted");
   ASSERT_EQ(engine.diagnostics.count, 2u);
   const tarnu_runtime_diagnostic& tooLarge = engine.diagnostics.entries[0];
   EXPECT_EQ(tooLarge.code, 27u);
