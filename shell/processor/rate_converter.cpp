@@ -22,6 +22,40 @@ i128 floorDiv(i128 x, i128 d) {
 
 std::unique_ptr<float[]> zeroed(uint64_t count) { return std::unique_ptr<float[]>(new (std::nothrow) float[count]()); }
 
+// Walks a position whole + rem/den (0 <= rem < den) by a fixed step, keeping the polyphase row
+// floor((1024·rem + bias) / den) alongside, so the per-sample loops divide nothing.
+struct PhaseWalk {
+  PhaseWalk(uint64_t denominator, uint64_t step, uint64_t bias, int64_t startWhole, uint64_t startRem)
+      : den(denominator), stepWhole(step / denominator), stepRem(step % denominator), whole(startWhole), rem(startRem) {
+    const u128 phaseStep = static_cast<u128>(stepRem) * 1024u;
+    phaseStepWhole = static_cast<uint64_t>(phaseStep / den);
+    phaseStepRem = static_cast<uint64_t>(phaseStep % den);
+    const u128 q = static_cast<u128>(rem) * 1024u + bias;
+    phase = static_cast<uint64_t>(q / den);
+    phaseRem = static_cast<uint64_t>(q % den);
+  }
+  int row() const { return static_cast<int>(std::min<uint64_t>(phase, RateConverter::kPhases - 1)); }
+  void advance() {
+    whole += static_cast<int64_t>(stepWhole);
+    rem += stepRem;
+    phase += phaseStepWhole;
+    phaseRem += phaseStepRem;
+    if (phaseRem >= den) {
+      phaseRem -= den;
+      ++phase;
+    }
+    if (rem >= den) {  // 1024·rem drops by exactly 1024·den
+      rem -= den;
+      ++whole;
+      phase -= 1024;
+    }
+  }
+
+  uint64_t den, stepWhole, stepRem, phaseStepWhole = 0, phaseStepRem = 0;
+  int64_t whole;
+  uint64_t rem, phase = 0, phaseRem = 0;
+};
+
 // Drops `frames` frames from the front of both channels of a two-channel FIFO.
 void dropFront(float* fifo, uint64_t capacity, uint64_t fill, uint64_t frames) {
   const uint64_t keep = fill - frames;
@@ -192,29 +226,19 @@ bool RateConverter::beginBlock(const float* const* inputs, int inputChannels, in
   float* outL = kernelInput.get();
   float* outR = kernelInput.get() + fifoFrames;
   // The host position of kernel frame k is k·N / (48000·D): found exactly once per block, then
-  // stepped by N per kernel frame in 64-bit parts (48000·D and N both fit comfortably).
-  const uint64_t kd = 48000u * rate.den;
-  const uint64_t stepWhole = rate.num / kd;
-  const uint64_t stepRem = rate.num % kd;
-  const u128 start = static_cast<u128>(kernelInputPosition) * rate.num;
-  uint64_t whole = static_cast<uint64_t>(start / kernelDen);
-  uint64_t rem = static_cast<uint64_t>(start % kernelDen);
-  const uint64_t halfPhase = 24000u * rate.den;
+  // stepped by N per kernel frame.
+  const u128 begin = static_cast<u128>(kernelInputPosition) * rate.num;
+  PhaseWalk walk(48000u * rate.den, rate.num, 24000u * rate.den, static_cast<int64_t>(begin / kernelDen),
+                 static_cast<uint64_t>(begin % kernelDen));
   uint64_t produced = 0;
   while (produced < fifoFrames) {
-    if (whole + 16 >= heldEnd) break;
-    const uint64_t phase = (rem * 1024u + halfPhase) / kd;
-    const int p = static_cast<int>(std::min<uint64_t>(phase, kPhases - 1));
-    filteredPair(inL, inR, inputFifoStart, inputFifoFill, static_cast<int64_t>(whole), inputTaps.get() + p * kTaps,
-                 inputRowSums[p], outL + produced, outR + produced);
+    if (static_cast<uint64_t>(walk.whole) + 16 >= heldEnd) break;
+    const int p = walk.row();
+    filteredPair(inL, inR, inputFifoStart, inputFifoFill, walk.whole, inputTaps.get() + p * kTaps, inputRowSums[p],
+                 outL + produced, outR + produced);
     ++kernelInputPosition;
     ++produced;
-    whole += stepWhole;
-    rem += stepRem;
-    if (rem >= kd) {
-      rem -= kd;
-      ++whole;
-    }
+    walk.advance();
   }
   *kernelFrames = static_cast<uint32_t>(produced);
   return true;
@@ -237,31 +261,22 @@ void RateConverter::endBlock(float* const* outputs, int outputChannels, int fram
   const int64_t heldStart = static_cast<int64_t>(outputFifoStart);
   const int64_t heldEnd = heldStart + static_cast<int64_t>(outputFifoFill);
   // The kernel position of host frame P is (P − 16)·48000·D / N − 20: found exactly for the
-  // block's first frame, then stepped by 48000·D per host frame in 64-bit parts.
-  const uint64_t n = rate.num;
-  const uint64_t stepWhole = static_cast<uint64_t>(perHost) / n;
-  const uint64_t stepRem = static_cast<uint64_t>(perHost) % n;
+  // block's first frame, then stepped by 48000·D per host frame.
   const i128 x0 = (static_cast<i128>(hostOutputPosition) - kHostGuardFrames) * perHost;
   const i128 whole0 = floorDiv(x0, num);
-  int64_t whole = static_cast<int64_t>(whole0);
-  uint64_t rem = static_cast<uint64_t>(x0 - whole0 * num);
-  for (int i = 0; i < frames; ++i) {
-    const int64_t a = whole - kKernelGuardFrames;
-    const uint64_t phase = (rem * 1024u + n / 2) / n;
-    const int p = static_cast<int>(std::min<uint64_t>(phase, kPhases - 1));
+  PhaseWalk walk(rate.num, static_cast<uint64_t>(perHost), rate.num / 2, static_cast<int64_t>(whole0),
+                 static_cast<uint64_t>(x0 - whole0 * num));
+  for (int i = 0; i < frames; ++i, walk.advance()) {
+    const int64_t a = walk.whole - kKernelGuardFrames;
     const bool available = a >= 0 && a >= heldStart && a + 16 < heldEnd;
     float sample[2] = {0.0f, 0.0f};
-    if (available)
+    if (available) {
+      const int p = walk.row();
       filteredPair(held[0], held[1], outputFifoStart, outputFifoFill, a, outputTaps.get() + p * kTaps,
                    outputRowSums[p], &sample[0], &sample[1]);
+    }
     for (int j = 0; j < outputChannels; ++j)
       if (outputs[j]) outputs[j][i] = sample[j < 2 ? j : 0];
-    whole += static_cast<int64_t>(stepWhole);
-    rem += stepRem;
-    if (rem >= n) {
-      rem -= n;
-      ++whole;
-    }
   }
   hostOutputPosition += static_cast<uint64_t>(frames);
   trimOutputHistory();
