@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "controller/controller_ids.h"
 #include "host/host_application.h"
 #include "host/module.h"
 #include "host/parameter_changes.h"
@@ -67,6 +68,18 @@ class PluginSession {
   }
 
   unsigned latency() const { return processor->getLatencySamples(); }
+
+  // As a host does: a program change on the controller, whose edits the host hands to the
+  // processor's next block. Without a controller the preset's values go straight in.
+  void applyPreset(int index) {
+    if (instance) {
+      instance->controller()->setParamNormalized(tarnu::FACTORY_PRESET_LIST_ID,
+                                                 index / static_cast<double>(TARNU_FACTORY_PRESET_COUNT - 1));
+      return;
+    }
+    const tarnu_factory_preset& preset = TARNU_FACTORY_PRESETS[index];
+    for (unsigned id = 0; id < TARNU_PARAM_COUNT; ++id) queue(id, preset.values[id]);
+  }
 
   void queue(ParamID id, double normalized) {
     if (instance)
@@ -133,10 +146,7 @@ bool renderThroughPlugin(const RenderOptions& options, const std::vector<float>&
 
   // The preset first, then each setting, all at frame 0 of the first block; a later point for a
   // parameter replaces an earlier one.
-  if (options.presetIndex >= 0) {
-    const tarnu_factory_preset& preset = TARNU_FACTORY_PRESETS[options.presetIndex];
-    for (unsigned id = 0; id < TARNU_PARAM_COUNT; ++id) session.queue(id, preset.values[id]);
-  }
+  if (options.presetIndex >= 0) session.applyPreset(options.presetIndex);
   for (const ParameterSetting& setting : options.settings)
     session.queue(setting.id, tarnu_param_normalize(TARNU_PARAMS[setting.id], setting.plain));
 
