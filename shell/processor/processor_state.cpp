@@ -84,15 +84,11 @@ tresult PLUGIN_API TarnuProcessor::setState(IBStream* stream) {
     // A state without pad overrides replaces whatever was published before.
     engine.publishSamplerPadOverrides(chunk.hasSampler ? chunk.pads : SamplerPadOverrides{});
 
-    // Loading a runtime bank named by the state waits for the sound-pack loader; no bank has
-    // been loaded, so the facts of one stay empty.
-    bankSource.clear();
-    bankLocator.clear();
-    bankSha256.clear();
-    bankInstrument.clear();
-
+    restoreRuntimeBank(chunk);
     engine.recallSampleBank(chunk);
     return kResultOk;
 }
+
+void TarnuProcessor::restoreRuntimeBank(const StateChunk&) {}
 
 }  // namespace tarnu

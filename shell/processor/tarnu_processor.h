@@ -11,6 +11,7 @@
 #include "diagnostics/transport_ring.h"
 #include "documents/cc_map.h"
 #include "documents/pad_overrides.h"
+#include "documents/state_chunk.h"
 #include "processor/kernel_engine.h"
 
 namespace tarnu {
@@ -48,6 +49,10 @@ private:
     void queueParameterChanges(Steinberg::Vst::IParameterChanges* changes);
     void queueNoteEvents(Steinberg::Vst::IEventList* events);
 
+    // Runtime-bank road. A restored state that names a runtime bank would load it here; that
+    // needs the sound-pack loader, so for now nothing is loaded and the bank facts stay empty.
+    void restoreRuntimeBank(const StateChunk& chunk);
+
     // Peer-message handlers (main thread).
     void adoptPresetId(Steinberg::Vst::IMessage* message);
     void adoptCcMap(Steinberg::Vst::IMessage* message);
@@ -56,9 +61,14 @@ private:
     // Hooks that this product leaves empty: no lifecycle, MIDI, transport or signal feeds leave
     // the processor.
     void publishLifecycle(const char*) {}
+    void captureMidiIn(const Steinberg::Vst::Event&) {}
+    void captureMidiOut(const Steinberg::Vst::Event&) {}
+    void drainInjectedMidi(Steinberg::int32) {}
     void captureTransportFact(const Steinberg::Vst::ProcessData&) {}
     void drainTransportToController() {}
     void drainSignalFeedsToController() {}
+    // The engine produces no MIDI output, so there is nothing to hand to the host.
+    void drainMidiOutputEvents(Steinberg::Vst::IEventList*) {}
 
     // Facts of the last runtime bank request and the last sound-pack preset report.
     std::string bankSource;
