@@ -8,7 +8,10 @@ if(NOT TARGET tarnu_platform_files)
     ${CMAKE_CURRENT_LIST_DIR}/files_posix.cpp)
   target_include_directories(tarnu_platform_files PUBLIC ${CMAKE_SOURCE_DIR}/shell)
   target_compile_options(tarnu_platform_files PRIVATE ${TARNU_WARNINGS})
-  target_link_libraries(tarnu_platform_files PRIVATE OpenSSL::Crypto)
+  # The library path rather than the imported target, so the fuzz build's walk over linked targets
+  # never tries to instrument a prebuilt library.
+  target_include_directories(tarnu_platform_files PRIVATE ${OPENSSL_INCLUDE_DIR})
+  target_link_libraries(tarnu_platform_files PRIVATE ${OPENSSL_CRYPTO_LIBRARY})
   if(TARGET tarnu_platform)
     target_link_libraries(tarnu_platform PUBLIC tarnu_platform_files)
   endif()
