@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,7 @@ class PackDir {
   PackDir() {
     static std::atomic<int> counter{0};
     path_ = fs::path(::testing::TempDir()) /
-            ("tarnu-pack-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+            ("tarnu-pack-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
