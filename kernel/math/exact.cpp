@@ -1,5 +1,5 @@
-// Exact helpers: floor, ceil, fabs and round half up by bit operations, plus the correctly
-// rounded square root and the power-of-two scaling the fdlibm functions need.
+// Exact helpers: round half up by bit operations (floor, ceil and fabs are inline in the
+// header), plus the correctly rounded square root and the power-of-two scaling fdlibm needs.
 #include "fdlibm_words.h"
 #include "kmath.h"
 
@@ -8,44 +8,8 @@ namespace kmath {
 using detail::bitsOf;
 using detail::fromBits;
 
-namespace {
-constexpr uint64_t kSignBit = 0x8000000000000000ull;
-constexpr uint64_t kMantissa = 0x000fffffffffffffull;
-
-int unbiasedExponent(uint64_t b) { return static_cast<int>((b >> 52) & 0x7ff) - 1023; }
-}  // namespace
-
-double fabs(double x) { return fromBits(bitsOf(x) & ~kSignBit); }
-
-double floor(double x) {
-  const uint64_t b = bitsOf(x);
-  const int e = unbiasedExponent(b);
-  if (e >= 52) return x;  // already whole, or infinite, or NaN
-  const bool negative = (b & kSignBit) != 0;
-  if (e < 0) {
-    if ((b & ~kSignBit) == 0) return x;  // keeps the zero's sign
-    return negative ? -1.0 : 0.0;
-  }
-  const uint64_t fraction = kMantissa >> e;
-  if ((b & fraction) == 0) return x;
-  const double whole = fromBits(b & ~fraction);  // truncated toward zero
-  return negative ? whole - 1.0 : whole;         // exact: |whole| < 2^52
-}
-
-double ceil(double x) {
-  const uint64_t b = bitsOf(x);
-  const int e = unbiasedExponent(b);
-  if (e >= 52) return x;
-  const bool negative = (b & kSignBit) != 0;
-  if (e < 0) {
-    if ((b & ~kSignBit) == 0) return x;
-    return negative ? -0.0 : 1.0;
-  }
-  const uint64_t fraction = kMantissa >> e;
-  if ((b & fraction) == 0) return x;
-  const double whole = fromBits(b & ~fraction);
-  return negative ? whole : whole + 1.0;
-}
+using detail::kMantissa;
+using detail::kSignBit;
 
 double round(double x) {
   const uint64_t magnitude = bitsOf(x) & ~kSignBit;
