@@ -11,6 +11,7 @@ PACKAGES=(
   libsndfile1-dev
   libglib2.0-dev
   libssl-dev
+  libcurl4-openssl-dev libarchive-dev
 )
 
 missing=()
