@@ -99,10 +99,3 @@ void resetBiquadNode(BiquadNode& node) {
   node.z1 = 0;
   node.z2 = 0;
 }
-
-double biquadNodeTick(BiquadNode& node, double x) {
-  const double y = kmath::float32(node.b0 * x + node.z1);
-  node.z1 = kmath::float32((node.b1 * x - node.a1 * y) + node.z2);
-  node.z2 = kmath::float32(node.b2 * x - node.a2 * y);
-  return y;
-}

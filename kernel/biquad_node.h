@@ -2,6 +2,9 @@
 // the low and high cuts of the echo's feedback paths.
 #pragma once
 
+#include "hot_inline.h"
+#include "math/kmath.h"
+
 // Filter types; 0 (lowpass) and 6 (high shelf) have no named constant.
 constexpr double BIQUAD_HIGHPASS = 1;
 constexpr double BIQUAD_BANDPASS = 2;
@@ -32,4 +35,9 @@ void setBiquadNodeQ(BiquadNode& node, double q);
 // The setters store only; call this once after changing what needs changing.
 void updateBiquadNodeCoefficients(BiquadNode& node);
 void resetBiquadNode(BiquadNode& node);
-double biquadNodeTick(BiquadNode& node, double x);
+TARNU_HOT_INLINE double biquadNodeTick(BiquadNode& node, double x) {
+  const double y = kmath::float32(node.b0 * x + node.z1);
+  node.z1 = kmath::float32((node.b1 * x - node.a1 * y) + node.z2);
+  node.z2 = kmath::float32(node.b2 * x - node.a2 * y);
+  return y;
+}

@@ -8,18 +8,7 @@
 
 namespace {
 
-constexpr double PI = 3.141592653589793;
-
 double limitAtLeastZero(double x, double high) { return x < 0 ? 0 : kmath::min(x, high); }
-
-double ringLength(const Float32Buffer& buffer) { return static_cast<double>(buffer.length); }
-
-void advanceFade(double& fade, double step) {
-  if (fade < 1) {
-    fade = fade + step;
-    if (fade > 1) fade = 1;
-  }
-}
 
 }  // namespace
 
@@ -119,65 +108,6 @@ void setCrossFeedLineRate(CrossFeedLine& line, double hz) {
 
 void setCrossFeedLineDepth(CrossFeedLine& line, double seconds) {
   line.modDepth = limitAtLeastZero(seconds, 0.05) * line.sampleRate;
-}
-
-double readLine(const Float32Buffer& buffer, double writeIndex, double delay) {
-  const double n = ringLength(buffer);
-  const double dc = delay < 1 ? 1 : kmath::min(delay, n - 2);
-  double pos = writeIndex - dc;
-  if (pos < 0) pos = pos + n;
-  // A position a hair below 0 rounds up to n when the length is added; exactly it lies just
-  // below n, whose read blends into sample 0. Reading at 0 gives that and stays inside the ring.
-  // The same guard keeps a NaN position (from a NaN delay) inside the buffer.
-  if (!(pos < n)) pos = 0;
-  const double i0 = kmath::floor(pos);
-  const double next = i0 + 1;
-  const double i1 = next < n ? next : 0;
-  const double s0 = buffer.samples[static_cast<std::size_t>(i0)];
-  const double s1 = buffer.samples[static_cast<std::size_t>(i1)];
-  return kmath::float32((pos - i0) * (s1 - s0) + s0);
-}
-
-double readFaded(const Float32Buffer& buffer, double writeIndex, double delay, double previousDelay, double fade) {
-  const double a = readLine(buffer, writeIndex, delay);
-  if (fade >= 1) return a;
-  const double b = readLine(buffer, writeIndex, previousDelay);
-  const double theta = (fade * PI) * 0.5;
-  return kmath::float32((a * kmath::sin(theta)) + (b * kmath::cos(theta)));
-}
-
-StereoPair crossFeedLineTick(CrossFeedLine& line, double feedL, double feedR) {
-  const double theta = (line.phase + line.phase) * PI;
-  const double modL = kmath::sin(theta) * line.modDepth;
-  const double modR = kmath::cos(theta) * line.modDepth;
-
-  const double wetL =
-      readFaded(line.bufferL, line.writeIndex, modL + line.delayL, modL + line.previousDelayL, line.fadeL);
-  const double wetR =
-      readFaded(line.bufferR, line.writeIndex, modR + line.delayR, modR + line.previousDelayR, line.fadeR);
-
-  const double xL = feedL + ((wetL * line.straightFeedback) + (wetR * line.crossFeedback));
-  const double yL = biquadNodeTick(line.lowpassL, biquadNodeTick(line.highpassL, xL));
-  const double xR = feedR + ((wetR * line.straightFeedback) + (wetL * line.crossFeedback));
-  const double yR = biquadNodeTick(line.lowpassR, biquadNodeTick(line.highpassR, xR));
-
-  // The soft clip keeps every stored sample inside (-1, 1), whatever the loop gain.
-  const auto w = static_cast<std::size_t>(line.writeIndex);
-  line.bufferL.samples[w] = static_cast<float>(yL / (kmath::fabs(yL) + 1));
-  line.bufferR.samples[w] = static_cast<float>(yR / (kmath::fabs(yR) + 1));
-
-  line.writeIndex = line.writeIndex + 1;
-  if (line.writeIndex >= ringLength(line.bufferL)) line.writeIndex = 0;
-
-  advanceFade(line.fadeL, line.fadeStep);
-  advanceFade(line.fadeR, line.fadeStep);
-
-  line.phase = line.phase + line.phaseStep;
-  if (line.phase >= 1) line.phase = line.phase - 1;
-
-  line.lastWetL = wetL;
-  line.lastWetR = wetR;
-  return StereoPair{wetL, wetR};
 }
 
 void resetCrossFeedLine(CrossFeedLine& line) {

@@ -32,10 +32,3 @@ void setEnvelopeFollowerRelease(EnvelopeFollower& follower, double seconds) {
   follower.releaseSeconds = kmath::clamp(seconds, 0.001, 10);
   follower.releaseCoef = followerCoefficient(follower.releaseSeconds, follower.sampleRate);
 }
-
-double envelopeFollowerTick(EnvelopeFollower& follower, double sample) {
-  const double x = kmath::fabs(sample);
-  const double k = x > follower.envelope ? follower.attackCoef : follower.releaseCoef;
-  follower.envelope = kmath::float32(k * follower.envelope + (1 - k) * x);
-  return follower.envelope;
-}

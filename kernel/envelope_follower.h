@@ -1,6 +1,9 @@
 // One-pole attack/release peak follower; the echo ducks its wet signal by it.
 #pragma once
 
+#include "hot_inline.h"
+#include "math/kmath.h"
+
 struct EnvelopeFollower {
   double attackCoef;
   double attackSeconds;
@@ -17,4 +20,9 @@ EnvelopeFollower initEnvelopeFollower(double sampleRate);
 void setEnvelopeFollowerMode(EnvelopeFollower& follower);
 void setEnvelopeFollowerAttack(EnvelopeFollower& follower, double seconds);
 void setEnvelopeFollowerRelease(EnvelopeFollower& follower, double seconds);
-double envelopeFollowerTick(EnvelopeFollower& follower, double sample);
+TARNU_HOT_INLINE double envelopeFollowerTick(EnvelopeFollower& follower, double sample) {
+  const double x = kmath::fabs(sample);
+  const double k = x > follower.envelope ? follower.attackCoef : follower.releaseCoef;
+  follower.envelope = kmath::float32(k * follower.envelope + (1 - k) * x);
+  return follower.envelope;
+}

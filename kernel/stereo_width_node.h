@@ -1,6 +1,7 @@
 // 2 x 2 mixer that narrows (width < 1) or widens (width > 1) a stereo pair.
 #pragma once
 
+#include "hot_inline.h"
 #include "stereo_pair.h"
 
 struct StereoWidthNode {
@@ -13,4 +14,6 @@ struct StereoWidthNode {
 // Width 1: a pass-through.
 StereoWidthNode initStereoWidthNode(double sampleRate);
 void setStereoWidth(StereoWidthNode& node, double width);
-StereoPair stereoWidthTick(const StereoWidthNode& node, double left, double right);
+TARNU_HOT_INLINE StereoPair stereoWidthTick(const StereoWidthNode& node, double left, double right) {
+  return StereoPair{left * node.same + right * node.cross, left * node.cross + right * node.same};
+}

@@ -12,6 +12,8 @@ double log(double x);
 double sin(double x);
 double cos(double x);
 double pow(double x, double y);
+// sin(x) and cos(x) from one argument reduction: the same bits as calling both.
+void sinCos(double x, double& sine, double& cosine);
 
 // Exact helpers built from bit operations and conversions, no library calls; inline because
 // the per-frame code calls them on every sample.

@@ -1,4 +1,5 @@
-// sin and cos: fdlibm 5.3's s_sin / s_cos over the k_sin / k_cos polynomials on [-pi/4, pi/4].
+// sin and cos: fdlibm 5.3's s_sin / s_cos over the k_sin / k_cos polynomials on [-pi/4, pi/4],
+// and both at once for the delay modulation, which needs the pair every frame.
 #include "fdlibm_words.h"
 #include "kmath.h"
 
@@ -84,6 +85,29 @@ double cos(double x) {
     case 1: return -detail::kernelSin(y[0], y[1], 1);
     case 2: return -detail::kernelCos(y[0], y[1]);
     default: return detail::kernelSin(y[0], y[1], 1);
+  }
+}
+
+void sinCos(double x, double& sine, double& cosine) {
+  const int32_t ix = detail::hiWord(x) & 0x7fffffff;
+  if (ix <= 0x3fe921fb) {
+    sine = detail::kernelSin(x, 0.0, 0);
+    cosine = detail::kernelCos(x, 0.0);
+    return;
+  }
+  if (ix >= 0x7ff00000) {
+    sine = cosine = x - x;
+    return;
+  }
+  double y[2];
+  const int n = detail::remPio2(x, y);
+  const double s = detail::kernelSin(y[0], y[1], 1);
+  const double c = detail::kernelCos(y[0], y[1]);
+  switch (n & 3) {
+    case 0: sine = s; cosine = c; break;
+    case 1: sine = c; cosine = -s; break;
+    case 2: sine = -s; cosine = -c; break;
+    default: sine = -c; cosine = s; break;
   }
 }
 
