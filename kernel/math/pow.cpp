@@ -41,6 +41,121 @@ constexpr double ivln2_h = 1.44269502162933349609e+00; // 0x3FF71547 60000000
 constexpr double ivln2_l = 1.92596299112661746887e-08; // 0x3E54AE0B F85DDF44
 
 double clearLow(double x) { return withLoWord(x, 0); }
+
+// log2(|x|) as t1 + t2 (t1 with its low word cleared), for |y| <= 2^31; ax = |x| and ix its
+// high word. Depends on x alone, so a fixed base computes it once.
+struct Log2Split {
+  double t1;
+  double t2;
+};
+
+inline Log2Split log2Split(double ax, int32_t ix) {
+  int n = 0;
+  if (ix < 0x00100000) {  // subnormal x
+    ax *= two53;
+    n -= 53;
+    ix = hiWord(ax);
+  }
+  n += (ix >> 20) - 0x3ff;
+  const int32_t j = ix & 0x000fffff;
+  ix = j | 0x3ff00000;  // normalise
+  int k;
+  if (j <= 0x3988E) {
+    k = 0;  // |x| < sqrt(3/2)
+  } else if (j < 0xBB67A) {
+    k = 1;  // |x| < sqrt(3)
+  } else {
+    k = 0;
+    n += 1;
+    ix -= 0x00100000;
+  }
+  ax = withHiWord(ax, static_cast<uint32_t>(ix));
+
+  // ss = s_h + s_l = (x - 1) / (x + 1) or (x - 1.5) / (x + 1.5)
+  double u = ax - bp[k];
+  double v = one / (ax + bp[k]);
+  const double ss = u * v;
+  const double s_h = clearLow(ss);
+  // t_h = ax + bp[k], high part
+  double t_h = fromWords(static_cast<uint32_t>(((ix >> 1) | 0x20000000) + 0x00080000 + (k << 18)), 0);
+  double t_l = ax - (t_h - bp[k]);
+  const double s_l = v * ((u - s_h * t_h) - s_h * t_l);
+  // log(ax)
+  double s2 = ss * ss;
+  double r = s2 * s2 * (L1 + s2 * (L2 + s2 * (L3 + s2 * (L4 + s2 * (L5 + s2 * L6)))));
+  r += s_l * (s_h + ss);
+  s2 = s_h * s_h;
+  t_h = clearLow(3.0 + s2 + r);
+  t_l = r - ((t_h - 3.0) - s2);
+  // u + v = ss * (1 + ...)
+  u = s_h * t_h;
+  v = s_l * t_h + t_l * ss;
+  // 2/(3 log2) * (ss + ...)
+  const double p_h = clearLow(u + v);
+  const double p_l = v - (p_h - u);
+  const double z_h = cp_h * p_h;
+  const double z_l = cp_l * p_h + p_l * cp + dp_l[k];
+  // log2(ax) = (ss + ..) * 2/(3 log2) = n + dp_h + z_h + z_l
+  const double t = static_cast<double>(n);
+  const double t1 = clearLow(((z_h + z_l) + dp_h[k]) + t);
+  const double t2 = z_l - (((t1 - t) - dp_h[k]) - z_h);
+  return Log2Split{t1, t2};
+}
+
+// s * 2^((y1 + y2) * (t1 + t2)), y split into high and low parts: the rest of pow.
+inline double exp2Split(double y, double t1, double t2, double s) {
+  const double y1 = clearLow(y);
+  const double p_l = (y - y1) * t1 + y * t2;
+  double p_h = y1 * t1;
+  double z = p_l + p_h;
+  int32_t j = hiWord(z);
+  int32_t i = static_cast<int32_t>(loWord(z));
+  if (j >= 0x40900000) {  // z >= 1024
+    if (((j - 0x40900000) | i) != 0) return s * huge * huge;
+    if (p_l + ovt > z - p_h) return s * huge * huge;
+  } else if ((j & 0x7fffffff) >= 0x4090cc00) {  // z <= -1075
+    if (((static_cast<uint32_t>(j) - 0xc090cc00u) | static_cast<uint32_t>(i)) != 0) return s * tiny * tiny;
+    if (p_l <= z - p_h) return s * tiny * tiny;
+  }
+
+  // 2^(p_h + p_l)
+  i = j & 0x7fffffff;
+  int32_t k = (i >> 20) - 0x3ff;
+  int n = 0;
+  if (i > 0x3fe00000) {  // |z| > 0.5: n = [z + 0.5]
+    n = j + (0x00100000 >> (k + 1));
+    k = ((n & 0x7fffffff) >> 20) - 0x3ff;
+    const double t = fromWords(static_cast<uint32_t>(n & ~(0x000fffff >> k)), 0);
+    n = ((n & 0x000fffff) | 0x00100000) >> (20 - k);
+    if (j < 0) n = -n;
+    p_h -= t;
+  }
+  const double t = clearLow(p_l + p_h);
+  const double u = t * lg2_h;
+  const double v = (p_l - (t - p_h)) * lg2 + t * lg2_l;
+  z = u + v;
+  const double w = v - (z - u);
+  const double tt = z * z;
+  const double t1r = z - tt * (P1 + tt * (P2 + tt * (P3 + tt * (P4 + tt * P5))));
+  const double r = (z * t1r) / (t1r - two) - (w + z * w);
+  z = one - (r - z);
+  j = hiWord(z);
+  j = static_cast<int32_t>(static_cast<uint32_t>(j) + (static_cast<uint32_t>(n) << 20));
+  if ((j >> 20) <= 0) {
+    z = scalbn(z, n);  // subnormal result
+  } else {
+    z = addToExponent(z, n);
+  }
+  return s * z;
+}
+
+// log2Split(10) as computed above (3.3219280242919922 + 7.0595370160369406e-08). The kernel's
+// gains and levels are powers of 10 taken every sample; the reference digests check every
+// power of 10 through this shortcut.
+constexpr uint64_t kLog2TenT1Bits = 0x400a934f00000000ull;
+constexpr uint64_t kLog2TenT2Bits = 0x3e72f346e2bf9206ull;
+constexpr int32_t kTenHi = 0x40240000;
+
 }  // namespace
 
 double pow(double x, double y) {
@@ -50,6 +165,12 @@ double pow(double x, double y) {
   const uint32_t ly = loWord(y);
   int32_t ix = hx & 0x7fffffff;
   const int32_t iy = hy & 0x7fffffff;
+
+  // 10^y for 0 < |y| <= 2^31 outside the y = 1, 2, 0.5 shortcuts goes straight to the
+  // exponential with the stored log2(10); every other case takes the full path below.
+  if (hx == kTenHi && lx == 0 && iy <= 0x41e00000 && (static_cast<uint32_t>(iy) | ly) != 0 &&
+      !(ly == 0 && (iy == 0x3ff00000 || hy == 0x40000000 || hy == 0x3fe00000)))
+    return exp2Split(y, fromBits(kLog2TenT1Bits), fromBits(kLog2TenT2Bits), one);
 
   if ((static_cast<uint32_t>(iy) | ly) == 0) return one;  // x^0 = 1, even for NaN x
 
@@ -123,101 +244,11 @@ double pow(double x, double y) {
     t1 = clearLow(u + v);
     t2 = v - (t1 - u);
   } else {
-    n = 0;
-    if (ix < 0x00100000) {  // subnormal x
-      ax *= two53;
-      n -= 53;
-      ix = hiWord(ax);
-    }
-    n += (ix >> 20) - 0x3ff;
-    const int32_t j = ix & 0x000fffff;
-    ix = j | 0x3ff00000;  // normalise
-    int k;
-    if (j <= 0x3988E) {
-      k = 0;  // |x| < sqrt(3/2)
-    } else if (j < 0xBB67A) {
-      k = 1;  // |x| < sqrt(3)
-    } else {
-      k = 0;
-      n += 1;
-      ix -= 0x00100000;
-    }
-    ax = withHiWord(ax, static_cast<uint32_t>(ix));
-
-    // ss = s_h + s_l = (x - 1) / (x + 1) or (x - 1.5) / (x + 1.5)
-    double u = ax - bp[k];
-    double v = one / (ax + bp[k]);
-    const double ss = u * v;
-    const double s_h = clearLow(ss);
-    // t_h = ax + bp[k], high part
-    double t_h = fromWords(static_cast<uint32_t>(((ix >> 1) | 0x20000000) + 0x00080000 + (k << 18)), 0);
-    double t_l = ax - (t_h - bp[k]);
-    const double s_l = v * ((u - s_h * t_h) - s_h * t_l);
-    // log(ax)
-    double s2 = ss * ss;
-    double r = s2 * s2 * (L1 + s2 * (L2 + s2 * (L3 + s2 * (L4 + s2 * (L5 + s2 * L6)))));
-    r += s_l * (s_h + ss);
-    s2 = s_h * s_h;
-    t_h = clearLow(3.0 + s2 + r);
-    t_l = r - ((t_h - 3.0) - s2);
-    // u + v = ss * (1 + ...)
-    u = s_h * t_h;
-    v = s_l * t_h + t_l * ss;
-    // 2/(3 log2) * (ss + ...)
-    const double p_h = clearLow(u + v);
-    const double p_l = v - (p_h - u);
-    const double z_h = cp_h * p_h;
-    const double z_l = cp_l * p_h + p_l * cp + dp_l[k];
-    // log2(ax) = (ss + ..) * 2/(3 log2) = n + dp_h + z_h + z_l
-    const double t = static_cast<double>(n);
-    t1 = clearLow(((z_h + z_l) + dp_h[k]) + t);
-    t2 = z_l - (((t1 - t) - dp_h[k]) - z_h);
+    const Log2Split l = log2Split(ax, ix);
+    t1 = l.t1;
+    t2 = l.t2;
   }
-
-  // (y1 + y2) * (t1 + t2), y split into high and low parts.
-  const double y1 = clearLow(y);
-  const double p_l = (y - y1) * t1 + y * t2;
-  double p_h = y1 * t1;
-  double z = p_l + p_h;
-  int32_t j = hiWord(z);
-  int32_t i = static_cast<int32_t>(loWord(z));
-  if (j >= 0x40900000) {  // z >= 1024
-    if (((j - 0x40900000) | i) != 0) return s * huge * huge;
-    if (p_l + ovt > z - p_h) return s * huge * huge;
-  } else if ((j & 0x7fffffff) >= 0x4090cc00) {  // z <= -1075
-    if (((static_cast<uint32_t>(j) - 0xc090cc00u) | static_cast<uint32_t>(i)) != 0) return s * tiny * tiny;
-    if (p_l <= z - p_h) return s * tiny * tiny;
-  }
-
-  // 2^(p_h + p_l)
-  i = j & 0x7fffffff;
-  int32_t k = (i >> 20) - 0x3ff;
-  n = 0;
-  if (i > 0x3fe00000) {  // |z| > 0.5: n = [z + 0.5]
-    n = j + (0x00100000 >> (k + 1));
-    k = ((n & 0x7fffffff) >> 20) - 0x3ff;
-    const double t = fromWords(static_cast<uint32_t>(n & ~(0x000fffff >> k)), 0);
-    n = ((n & 0x000fffff) | 0x00100000) >> (20 - k);
-    if (j < 0) n = -n;
-    p_h -= t;
-  }
-  const double t = clearLow(p_l + p_h);
-  const double u = t * lg2_h;
-  const double v = (p_l - (t - p_h)) * lg2 + t * lg2_l;
-  z = u + v;
-  const double w = v - (z - u);
-  const double tt = z * z;
-  t1 = z - tt * (P1 + tt * (P2 + tt * (P3 + tt * (P4 + tt * P5))));
-  const double r = (z * t1) / (t1 - two) - (w + z * w);
-  z = one - (r - z);
-  j = hiWord(z);
-  j = static_cast<int32_t>(static_cast<uint32_t>(j) + (static_cast<uint32_t>(n) << 20));
-  if ((j >> 20) <= 0) {
-    z = scalbn(z, n);  // subnormal result
-  } else {
-    z = addToExponent(z, n);
-  }
-  return s * z;
+  return exp2Split(y, t1, t2, s);
 }
 
 }  // namespace kmath
