@@ -1,11 +1,13 @@
-// Whole-file reads and directory listing on POSIX.
+// Whole-file reads, directory listing and folder operations on POSIX.
 #include "platform/files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include <dirent.h>
+#include <ftw.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +60,71 @@ bool listDirectory(const std::string& path, std::vector<DirectoryEntry>& entries
   ::closedir(dir);
   std::sort(entries.begin(), entries.end(),
             [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  return true;
+}
+
+bool pathExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool createDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  if (isDirectory(path)) return true;
+  // Each prefix up to a separator, then the whole path; a prefix that exists already is fine.
+  for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+    const std::string prefix = at == std::string::npos ? path : path.substr(0, at);
+    if (!prefix.empty() && ::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (at == std::string::npos) break;
+  }
+  return isDirectory(path);
+}
+
+namespace {
+
+int removeOne(const char* path, const struct stat*, int, struct FTW*) {
+  ::remove(path);
+  return 0;  // go on: whatever cannot be removed stays
+}
+
+}  // namespace
+
+void removeTree(const std::string& path) {
+  if (path.empty()) return;
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return;
+  if (!S_ISDIR(info.st_mode)) {
+    ::unlink(path.c_str());
+    return;
+  }
+  // Depth first, links as links: a link inside the tree never leads the removal outside it.
+  ::nftw(path.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+bool movePath(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+
+bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool written = done == bytes.size() && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    ::unlink(temporary.c_str());
+    return false;
+  }
   return true;
 }
 
