@@ -1,0 +1,94 @@
+-- What a headless Ardour 7 session sees of the Brisquelle controller: its parameters with titles,
+-- ranges and defaults, its factory programs as presets, a parameter set by the host, and the
+-- values coming back after the session is saved and reloaded. Exits 1 on any failure.
+--   BRISQUELLE_VST3_FOLDER=<dir holding Brisquelle.vst3> LD_PRELOAD=<vst3_refresh_preload.so> \
+--     ardour7-lua tools/ardour/controller_session.lua [session dir]
+local dir = arg and arg[1] or "/tmp/brisquelle-controller-session"
+local vst3_folder = os.getenv("BRISQUELLE_VST3_FOLDER")
+local PRESETS = {"Vocal Bounce", "Dotted Pong", "Three Over Four", "Near And Far", "Swirl Wash",
+                 "Ducked Slap", "Full Chain"}
+local TONE_HIGH = 7  -- parameter id
+
+-- Unbuffered, so a stuck host call still shows how far the run got.
+local function say(fmt, ...)
+  io.stderr:write(string.format(fmt, ...) .. "\n")
+  io.stderr:flush()
+end
+
+local function check(condition, message)
+  if not condition then error(message, 0) end
+end
+
+local saved_path = ARDOUR.config():get_plugin_path_vst3()
+local function finish(code)
+  ARDOUR.config():set_plugin_path_vst3(saved_path)
+  if Session then close_session() end
+  os.exit(code)
+end
+
+local function main()
+  local backend = AudioEngine:set_backend("None (Dummy)", "", "")
+  check(backend, "no Dummy backend")
+  backend:set_device_name("Silence")
+  backend:set_sample_rate(48000)
+  check(create_session(dir, "controller", 48000), "cannot create a session in " .. dir)
+  if vst3_folder then ARDOUR.config():set_plugin_path_vst3(vst3_folder) end
+  for _ in ARDOUR.LuaAPI.list_plugins():iter() do end
+
+  local plug = ARDOUR.LuaAPI.new_plugin(Session, "Brisquelle", ARDOUR.PluginType.VST3, "")
+  check(not plug:isnil(), "Ardour cannot instantiate the VST3 plug-in Brisquelle")
+  local track = Session:new_audio_track(2, 2, nil, 1, "echo", ARDOUR.PresentationInfo.max_order,
+                                        ARDOUR.TrackMode.Normal, true):front()
+  check(track:add_processor_by_index(plug, 0, nil, true) == 0, "the track refused the plug-in")
+  local plugin = plug:to_insert():plugin(0)
+
+  -- The program-change parameter is the host's, not automation: 25 are listed.
+  local count = plugin:parameter_count()
+  say("parameters: %d", count)
+  check(count == 25, "expected 25 host parameters")
+  for i = 0, count - 1 do
+    local pid = plugin:nth_parameter(i, true)
+    local _, t = plugin:get_parameter_descriptor(pid, ARDOUR.ParameterDescriptor())
+    local d = t[2]
+    say("  %2d %-10s %g .. %g, default %g", pid, plugin:parameter_label(pid), d.lower, d.upper, d.normal)
+  end
+
+  for _, name in ipairs(PRESETS) do
+    local preset = plugin:preset_by_label(name)
+    check(preset, "no preset named " .. name)
+    say("preset: %-16s %s", preset.label, preset.uri)
+  end
+
+  -- Opt-in: Ardour 7.3 holds the plug-in's process lock around the program change and takes it
+  -- again in restartComponent(kParamValuesChanged), so this step hangs that version.
+  if os.getenv("BRISQUELLE_LOAD_PRESET") then
+    check(plugin:load_preset(plugin:preset_by_label("Dotted Pong")), "Ardour refused the preset")
+    local left = ARDOUR.LuaAPI.get_processor_param(plug, 1, true)
+    say("Dotted Pong loaded: sync.left %g", left)
+    check(left == 7, "the preset did not reach sync.left")
+  end
+
+  ARDOUR.LuaAPI.set_processor_param(plug, TONE_HIGH, 8000)
+  local set = ARDOUR.LuaAPI.get_processor_param(plug, TONE_HIGH, true)
+  say("tone.high set to %g", set)
+  check(math.abs(set - 8000) < 0.5, "the host's parameter set did not take")
+
+  -- The processor takes the value with its next blocks; its state is what the session keeps.
+  ARDOUR.LuaAPI.usleep(500000)
+  Session:save_state("", false, false, false, false, false)
+  close_session()
+  check(load_session(dir, "controller"), "cannot reload " .. dir)
+  local reloaded = Session:route_by_name("echo"):nth_plugin(0)
+  check(not reloaded:isnil(), "the reloaded track holds no plug-in")
+  local value = ARDOUR.LuaAPI.get_processor_param(reloaded, TONE_HIGH, true)
+  say("reloaded: tone.high %g", value)
+  check(math.abs(value - 8000) < 0.5, "the reloaded session lost tone.high")
+end
+
+local ok, message = pcall(main)
+if not ok then
+  say("FAIL: %s", tostring(message))
+  finish(1)
+end
+say("OK")
+finish(0)
