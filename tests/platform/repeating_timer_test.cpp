@@ -4,6 +4,7 @@
 #include <glib.h>
 
 #include <cmath>
+#include <thread>
 #include <limits>
 
 #include "editor/cadence_clock.h"
@@ -108,6 +109,26 @@ TEST(RepeatingTimer, WithoutARunLoopGlibTicksOnTheThreadsContext) {
     const int stopped = ticks;
     loop.runFor(50, [] { return false; });
     EXPECT_EQ(ticks, stopped);
+}
+
+TEST(RepeatingTimer, GlibTimerNeverFiresOnAnotherThread) {
+    GlibLoop loop;
+    int ticks = 0;
+    RepeatingTimer* timer = startRepeatingTimer(nullptr, &count, &ticks, 0.002);
+    ASSERT_NE(timer, nullptr);
+    // Another thread iterating the starting thread's context: the timer stays quiet.
+    std::thread other([&] {
+        const gint64 end = g_get_monotonic_time() + 100000;
+        while (g_get_monotonic_time() < end) {
+            g_main_context_iteration(loop.context, FALSE);
+            g_usleep(1000);
+        }
+    });
+    other.join();
+    EXPECT_EQ(ticks, 0);
+    loop.runFor(2000, [&] { return ticks >= 1; });
+    EXPECT_GE(ticks, 1);
+    stopRepeatingTimer(timer);
 }
 
 TEST(RepeatingTimer, RefusingRunLoopFallsBackToGlib) {
