@@ -1,7 +1,11 @@
-// Peer messages from the controller: CC map, pad overrides, preset reports and the diagnostic
-// polls, which need no answer in this product.
+// Peer messages from the controller: CC map, pad overrides, runtime-bank requests, preset reports
+// and the diagnostic polls, which need no answer in this product.
 #include <cstring>
+#include <memory>
+#include <new>
 
+#include "banks/runtime_bank_texts.h"
+#include "banks/sound_pack_loader.h"
 #include "documents/cc_map_document.h"
 #include "documents/pad_overrides.h"
 #include "processor/tarnu_processor.h"
@@ -56,6 +60,43 @@ void TarnuProcessor::adoptPadOverrides(IMessage* message) {
         engine.publishSamplerPadOverrides(parsed);
 }
 
+RuntimeBankOutcome TarnuProcessor::loadRuntimeBankFromPath(const std::string& path, const std::string& source,
+                                                           const std::string& instrument, std::string& message) {
+    RuntimeBankLoad load = loadRuntimeBank(path, 0, instrument);
+    message = load.message;
+    if (load.outcome != RuntimeBankOutcome::ok) {
+        engine.recordRuntimeBankFailure(load.outcome, message.c_str(), source.c_str());
+        sendRuntimeDiagnostics(false);
+        return load.outcome;
+    }
+    // The engine refuses every bank; a copy it could not even be offered is refused the same way.
+    try {
+        engine.publishRuntimeBank(std::make_shared<const StagedBank>(std::move(load.bank)));
+    } catch (const std::bad_alloc&) {
+    }
+    message = "the engine refused the staged bank (arena capacity)";
+    engine.recordRuntimeBankFailure(RuntimeBankOutcome::bankTooLarge, message.c_str(), source.c_str());
+    sendRuntimeDiagnostics(false);
+    return RuntimeBankOutcome::bankTooLarge;
+}
+
+void TarnuProcessor::answerRuntimeBankRequest(IMessage* message) {
+    const void* bytes = nullptr;
+    uint32 size = 0;
+    if (!jsonPayload(message, bytes, size))
+        return;
+    RuntimeBankRequest request = readRuntimeBankRequest(bytes, bytes ? size : 0);
+    if (request.source.empty())
+        request.source = "user-folder";
+    RuntimeBankOutcome outcome = RuntimeBankOutcome::bankMissing;
+    std::string text;
+    // A hosted request already names its cache folder, so the path is used as it is.
+    if (!request.path.empty())
+        outcome = loadRuntimeBankFromPath(request.path, request.source, request.instrument, text);
+    const std::string reply = encodeRuntimeBankReply(runtimeBankOutcomeName(outcome), text, nullptr);
+    sendJsonMessage("tarnu.runtimeBankResult", reply.data(), static_cast<uint32>(reply.size()));
+}
+
 tresult PLUGIN_API TarnuProcessor::notify(IMessage* message) {
     if (!message)
         return kInvalidArgument;
@@ -78,8 +119,10 @@ tresult PLUGIN_API TarnuProcessor::notify(IMessage* message) {
     }
     if (idIs(id, "tarnu.diag.resetCounters"))
         return kResultOk;
-    // "tarnu.loadRuntimeBank" is answered once the sound-pack loader exists; until then it
-    // falls through to the base, which does not handle it.
+    if (idIs(id, "tarnu.loadRuntimeBank")) {
+        answerRuntimeBankRequest(message);
+        return kResultOk;
+    }
     if (idIs(id, "tarnu.padOverrides")) {
         adoptPadOverrides(message);
         return kResultOk;

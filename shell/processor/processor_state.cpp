@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pluginterfaces/base/ibstream.h"
+#include "banks/hosted_bank_cache.h"
 #include "documents/state_document.h"
 #include "processor/tarnu_processor.h"
 
@@ -89,6 +90,25 @@ tresult PLUGIN_API TarnuProcessor::setState(IBStream* stream) {
     return kResultOk;
 }
 
-void TarnuProcessor::restoreRuntimeBank(const StateChunk&) {}
+void TarnuProcessor::restoreRuntimeBank(const StateChunk& chunk) {
+    const BankStateRef& ref = chunk.bank;
+    if (!ref.present || !ref.hasLocator || ref.locator[0] == '\0' || std::strcmp(ref.source, "embedded") == 0)
+        return;
+    std::string path = ref.locator;
+    // A hosted pack lives in the cache under its digest. Only a well-formed digest may name a folder
+    // there; any other text could never have been cached, so the locator stands as for no digest.
+    if (std::strcmp(ref.source, "hosted") == 0 && isCacheDigest(ref.sha256)) {
+        const std::string root = hostedBankCacheRoot();
+        if (!root.empty())
+            path = root + "/" + ref.sha256;
+    }
+    std::string message;
+    loadRuntimeBankFromPath(path, ref.source, ref.instrument, message);
+    // The engine refuses every bank, so nothing of this one is kept.
+    bankSource.clear();
+    bankLocator.clear();
+    bankSha256.clear();
+    bankInstrument.clear();
+}
 
 }  // namespace tarnu

@@ -49,9 +49,14 @@ private:
     void queueParameterChanges(Steinberg::Vst::IParameterChanges* changes);
     void queueNoteEvents(Steinberg::Vst::IEventList* events);
 
-    // Runtime-bank road. A restored state that names a runtime bank would load it here; that
-    // needs the sound-pack loader, so for now nothing is loaded and the bank facts stay empty.
+    // Runtime-bank road. Loads a sound-pack folder and offers it to the engine, which refuses
+    // every bank; each load ends in a recorded entry and a health report.
+    RuntimeBankOutcome loadRuntimeBankFromPath(const std::string& path, const std::string& source,
+                                               const std::string& instrument, std::string& message);
+    // A restored state that names a runtime bank loads it here; the bank facts end up empty.
     void restoreRuntimeBank(const StateChunk& chunk);
+    // Answers "tarnu.loadRuntimeBank" with "tarnu.runtimeBankResult".
+    void answerRuntimeBankRequest(Steinberg::Vst::IMessage* message);
 
     // Peer-message handlers (main thread).
     void adoptPresetId(Steinberg::Vst::IMessage* message);
