@@ -98,11 +98,13 @@ bool fetchHostedBank(const std::string& url, const std::string& pin, std::string
   fetched.body = {};
 
   std::string unpackError;
-  const bool unpacked = platform::unzipArchive(archive, staging, unpackError);
+  const platform::UnzipResult unpacked = platform::unzipArchive(archive, staging, unpackError);
   platform::removeTree(archive);
-  if (!unpacked) {
+  if (unpacked != platform::UnzipResult::unpacked) {
     platform::removeTree(staging);
-    return fail(outError, "the downloaded archive is not a readable zip");
+    return fail(outError, unpacked == platform::UnzipResult::notStarted
+                              ? "cannot unpack the downloaded archive"
+                              : "the downloaded archive is not a readable zip");
   }
 
   const std::string pack = packFolder(staging);

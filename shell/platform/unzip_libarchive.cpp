@@ -71,7 +71,7 @@ bool copyData(archive* reader, archive* writer, std::string& error) {
 
 }  // namespace
 
-bool unzipArchive(const std::string& archivePath, const std::string& folder, std::string& error) {
+UnzipResult unzipArchive(const std::string& archivePath, const std::string& folder, std::string& error) {
   error.clear();
   archive* reader = archive_read_new();
   archive* writer = archive_write_disk_new();
@@ -79,7 +79,7 @@ bool unzipArchive(const std::string& archivePath, const std::string& folder, std
     if (reader) archive_read_free(reader);
     if (writer) archive_write_free(writer);
     error = "the unpacker could not be started";
-    return false;
+    return UnzipResult::notStarted;
   }
   archive_read_support_format_zip(reader);
   // Modes come from the archive but never set-id bits; owners and times are not restored.
@@ -131,7 +131,7 @@ bool unzipArchive(const std::string& archivePath, const std::string& folder, std
   }
   archive_read_free(reader);
   archive_write_free(writer);
-  return ok;
+  return ok ? UnzipResult::unpacked : UnzipResult::unreadable;
 }
 
 }  // namespace tarnu::platform

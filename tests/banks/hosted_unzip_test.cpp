@@ -17,7 +17,9 @@ TEST(HostedUnzip, UnpacksFilesFoldersAndInsideLinks) {
   const std::string target = home.path() + "/target";
   fs::create_directories(target);
   std::string error = "<unset>";
-  ASSERT_TRUE(platform::unzipArchive(kHostedFixtures + "/link-inside.zip", target, error)) << error;
+  ASSERT_EQ(platform::unzipArchive(kHostedFixtures + "/link-inside.zip", target, error),
+            platform::UnzipResult::unpacked)
+      << error;
   EXPECT_EQ(error, "");
   EXPECT_TRUE(fs::is_regular_file(target + "/bank.json"));
   EXPECT_TRUE(fs::is_symlink(target + "/drums"));
@@ -30,7 +32,8 @@ TEST(HostedUnzip, RefusesEntriesThatCouldLeaveTheTarget) {
     const std::string target = home.path() + "/a/b/target";
     fs::create_directories(target);
     std::string error;
-    EXPECT_FALSE(platform::unzipArchive(kHostedFixtures + "/" + name, target, error)) << name;
+    EXPECT_EQ(platform::unzipArchive(kHostedFixtures + "/" + name, target, error), platform::UnzipResult::unreadable)
+        << name;
     EXPECT_NE(error, "") << name;
     // Whatever went into the target, nothing went beside or above it.
     std::vector<std::string> outside;
