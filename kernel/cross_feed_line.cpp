@@ -8,7 +8,7 @@
 
 namespace {
 
-double limitAtLeastZero(double x, double high) { return x < 0 ? 0 : kmath::min(x, high); }
+using cross_feed_detail::limitAtLeastZero;
 
 }  // namespace
 
@@ -81,11 +81,6 @@ void setCrossFeedLineDelay(CrossFeedLine& line, CrossFeedSide side, double secon
     delay = d;
     fade = 0;
   }
-}
-
-void setCrossFeedLineFeedback(CrossFeedLine& line, double straight, double cross) {
-  line.straightFeedback = limitAtLeastZero(straight, CROSS_FEED_MAX_FEEDBACK);
-  line.crossFeedback = limitAtLeastZero(cross, CROSS_FEED_MAX_FEEDBACK);
 }
 
 void setCrossFeedLineLowCut(CrossFeedLine& line, double hz) {

@@ -47,7 +47,8 @@ struct CrossFeedLine {
 // Builds the line and takes its two rings; false when memory runs out (the line is then unusable).
 bool initCrossFeedLine(CrossFeedLine& line, double sampleRate, double maxDelaySeconds);
 void setCrossFeedLineDelay(CrossFeedLine& line, CrossFeedSide side, double seconds);
-void setCrossFeedLineFeedback(CrossFeedLine& line, double straight, double cross);
+// Inline below: the echo sets the smoothed feedback every frame.
+TARNU_HOT_INLINE void setCrossFeedLineFeedback(CrossFeedLine& line, double straight, double cross);
 void setCrossFeedLineLowCut(CrossFeedLine& line, double hz);
 void setCrossFeedLineHighCut(CrossFeedLine& line, double hz);
 void setCrossFeedLineRate(CrossFeedLine& line, double hz);
@@ -57,6 +58,8 @@ void resetCrossFeedLine(CrossFeedLine& line);
 namespace cross_feed_detail {
 
 constexpr double PI = 3.141592653589793;
+
+TARNU_HOT_INLINE double limitAtLeastZero(double x, double high) { return x < 0 ? 0 : kmath::min(x, high); }
 
 // The ring length as a double; lengths are far below 2^63, so the signed conversion is exact
 // and a single instruction.
@@ -72,6 +75,11 @@ TARNU_HOT_INLINE void advanceFade(double& fade, double step) {
 }
 
 }  // namespace cross_feed_detail
+
+TARNU_HOT_INLINE void setCrossFeedLineFeedback(CrossFeedLine& line, double straight, double cross) {
+  line.straightFeedback = cross_feed_detail::limitAtLeastZero(straight, CROSS_FEED_MAX_FEEDBACK);
+  line.crossFeedback = cross_feed_detail::limitAtLeastZero(cross, CROSS_FEED_MAX_FEEDBACK);
+}
 
 // Linearly interpolated read `delay` samples behind `writeIndex`.
 TARNU_HOT_INLINE double readLine(const Float32Buffer& buffer, double writeIndex, double delay) {

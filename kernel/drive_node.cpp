@@ -16,5 +16,17 @@ void resetDriveNode(DriveNode& node) {
   node.previousInput = 0;
   node.primed = false;
   for (float& sample : node.history) sample = 0.0f;
+  for (float& sample : node.mirror) sample = 0.0f;
   node.writeIndex = 0;
 }
+
+namespace drive_detail {
+
+double firInOrder(const DriveNode& node) {
+  const float* h = newest(node);
+  double y = 0;
+  for (int i = 0; i < WAVESHAPER_FIR_TAPS; ++i) y = y + static_cast<double>(h[-i]) * static_cast<double>(DRIVE_FIR[i]);
+  return y;
+}
+
+}  // namespace drive_detail

@@ -3,7 +3,12 @@
 
 #include "hot_inline.h"
 #include "math/kmath.h"
+#include "stereo_pair.h"
 #include "waveshaper.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 constexpr int DRIVE_OVERSAMPLE_FACTOR = 4;
 constexpr int DRIVE_HISTORY_LENGTH = 32;  // a power of two: the read wraps by masking
@@ -14,6 +19,9 @@ constexpr const float* DRIVE_FIR = WAVESHAPER_FIR;
 struct DriveNode {
   double amount;
   float history[DRIVE_HISTORY_LENGTH];
+  // The history written twice over, so the newest 31 samples always lie in one run and the
+  // decimation sum reads them without wrapping: mirror[j] is history[j % 32].
+  float mirror[2 * DRIVE_HISTORY_LENGTH];
   int writeIndex;
   bool primed;
   double previousInput;
@@ -27,23 +35,25 @@ void resetDriveNode(DriveNode& node);
 
 namespace drive_detail {
 
-TARNU_HOT_INLINE double tap(const DriveNode& node, int newest, int i) {
-  // The ring length is a power of two, so the wrap is a mask.
-  const int slot = (newest - i + 2 * DRIVE_HISTORY_LENGTH) & (DRIVE_HISTORY_LENGTH - 1);
-  return static_cast<double>(node.history[slot]) * static_cast<double>(DRIVE_FIR[i]);
+// The newest sample in the mirror; the older ones lie below it.
+TARNU_HOT_INLINE const float* newest(const DriveNode& node) {
+  const float* h = node.mirror + (node.writeIndex - 1 + DRIVE_HISTORY_LENGTH);
+#if defined(__GNUC__)
+  // Opaque to the optimiser, so the 31 reads stay one base register with fixed offsets
+  // instead of 31 offsets hoisted out of the frame loop and spilled.
+  __asm__("" : "+r"(h));
+#endif
+  return h;
 }
 
-// The decimation sum in tap order, newest sample first.
-TARNU_HOT_INLINE double firInOrder(const DriveNode& node, int newest) {
-  double y = 0;
-#pragma GCC unroll 32
-  for (int i = 0; i < WAVESHAPER_FIR_TAPS; ++i) y = y + tap(node, newest, i);
-  return y;
-}
+// The decimation sum over every tap in order, newest sample first: the rare path for a
+// non-finite sample. Kept out of line so the fast sum's reads are not held for it.
+double firInOrder(const DriveNode& node);
 
 }  // namespace drive_detail
 
-TARNU_HOT_INLINE double driveNodeTick(DriveNode& node, double x) {
+// Primes the node on its first sample and writes the four shaped, oversampled points.
+TARNU_HOT_INLINE void driveNodeWrite(DriveNode& node, double x) {
   // The first sample interpolates from itself rather than ramping up from silence.
   if (!node.primed) {
     node.previousInput = x;
@@ -54,25 +64,66 @@ TARNU_HOT_INLINE double driveNodeTick(DriveNode& node, double x) {
   for (int l = 1; l <= DRIVE_OVERSAMPLE_FACTOR; ++l) {
     const double fraction = static_cast<double>(l) / DRIVE_OVERSAMPLE_FACTOR;
     const double m = (x - node.previousInput) * fraction + node.previousInput;
-    node.history[node.writeIndex] = static_cast<float>((m * (k + 1)) / (kmath::fabs(m) * k + 1));
+    const auto shaped = static_cast<float>((m * (k + 1)) / (kmath::fabs(m) * k + 1));
+    node.history[node.writeIndex] = shaped;
+    node.mirror[node.writeIndex] = shaped;
+    node.mirror[node.writeIndex + DRIVE_HISTORY_LENGTH] = shaped;
     node.writeIndex = node.writeIndex + 1;
     if (node.writeIndex == DRIVE_HISTORY_LENGTH) node.writeIndex = 0;
   }
   node.previousInput = x;
+}
 
-  // The sum starts at +0 and never becomes -0, so adding a zero tap's product changes it only
-  // when that product is NaN (an infinite or NaN sample). The sum leaves those taps out unless
-  // one of their samples is not finite; then it runs over every tap in order.
-  const int newest = node.writeIndex - 1;
+// The decimated output after a write. The sum starts at +0 and never becomes -0, so adding a
+// zero tap's product changes it only when that product is NaN (an infinite or NaN sample).
+// The sum leaves those taps out unless one of their samples is not finite; then it runs over
+// every tap in order.
+TARNU_HOT_INLINE double driveNodeSum(const DriveNode& node) {
+  const float* h = drive_detail::newest(node);
   double zeroTaps = 0;
   double y = 0;
 #pragma GCC unroll 32
   for (int i = 0; i < WAVESHAPER_FIR_TAPS; ++i) {
+    const double product = static_cast<double>(h[-i]) * static_cast<double>(DRIVE_FIR[i]);
     if (DRIVE_FIR[i] == 0.0f) {
-      zeroTaps = zeroTaps + drive_detail::tap(node, newest, i);
+      zeroTaps = zeroTaps + product;
     } else {
-      y = y + drive_detail::tap(node, newest, i);
+      y = y + product;
     }
   }
-  return zeroTaps == 0 ? y : drive_detail::firInOrder(node, newest);
+  return zeroTaps == 0 ? y : drive_detail::firInOrder(node);
+}
+
+TARNU_HOT_INLINE double driveNodeTick(DriveNode& node, double x) {
+  driveNodeWrite(node, x);
+  return driveNodeSum(node);
+}
+
+// Both channels' ticks at once: the same operations as two driveNodeTick calls, with the two
+// sums run side by side in SSE2 lanes (IEEE double per lane, so the bits are the same).
+TARNU_HOT_INLINE StereoPair drivePairTick(DriveNode& left, DriveNode& right, double xL, double xR) {
+  driveNodeWrite(left, xL);
+  driveNodeWrite(right, xR);
+#if defined(__SSE2__)
+  const float* hL = drive_detail::newest(left);
+  const float* hR = drive_detail::newest(right);
+  __m128d zeroTaps = _mm_setzero_pd();
+  __m128d y = _mm_setzero_pd();
+#pragma GCC unroll 32
+  for (int i = 0; i < WAVESHAPER_FIR_TAPS; ++i) {
+    const __m128 samples = _mm_unpacklo_ps(_mm_load_ss(hL - i), _mm_load_ss(hR - i));
+    const __m128d product = _mm_mul_pd(_mm_cvtps_pd(samples), _mm_set1_pd(static_cast<double>(DRIVE_FIR[i])));
+    if (DRIVE_FIR[i] == 0.0f) {
+      zeroTaps = _mm_add_pd(zeroTaps, product);
+    } else {
+      y = _mm_add_pd(y, product);
+    }
+  }
+  if (_mm_movemask_pd(_mm_cmpeq_pd(zeroTaps, _mm_setzero_pd())) == 3) {
+    return StereoPair{_mm_cvtsd_f64(y), _mm_cvtsd_f64(_mm_unpackhi_pd(y, y))};
+  }
+  return StereoPair{drive_detail::firInOrder(left), drive_detail::firInOrder(right)};
+#else
+  return StereoPair{driveNodeSum(left), driveNodeSum(right)};
+#endif
 }

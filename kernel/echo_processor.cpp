@@ -85,19 +85,31 @@ bool prepare(BrisquelleState& state, const PrepareConfig& config) {
   return true;
 }
 
+// The chain runs in stages over the block; each stage feeds only the stages after it, so every
+// node sees the same samples in the same order as in a frame-by-frame walk. The heavy
+// saturation and compressor stages get loops of their own, free of the other nodes' state.
 bool process(BrisquelleState& state, const AudioBlock& block) {
   if (!acceptsBlock(state, block)) return false;
   const int capacity = static_cast<int>(block.capacity);
   const int first = static_cast<int>(block.offset);
-  const int end = first + static_cast<int>(block.frames);
-  const float* input = block.input.data;
-  float* output = block.output.data;
-  const double coef = state.smoothingCoef;
+  const int count = static_cast<int>(block.frames);
+  const float* input = block.input.data + first;
+  float* output = block.output.data + first;
+  constexpr int MAX = static_cast<int>(BRISQUELLE_MAX_FRAMES);
+  double left[MAX];
+  double right[MAX];
+  double master[MAX];
 
-  for (int i = first; i < end; ++i) {
-    state.drySmoothed = smoothTowards(state.dryTarget, state.drySmoothed, coef);
-    state.wetSmoothed = smoothTowards(state.wetTarget, state.wetSmoothed, coef);
-    state.masterSmoothed = smoothTowards(state.masterTarget, state.masterSmoothed, coef);
+  // Smoothing, seeding, the cross-feed line, width, bloom, ducking, the dry/wet mix and the
+  // optional reverb: their short recurrences overlap best in one loop.
+  const double coef = state.smoothingCoef;
+  const bool verbOn = state.verbOn != 0;
+  for (int i = 0; i < count; ++i) {
+    const double drySmoothed = smoothTowards(state.dryTarget, state.drySmoothed, coef);
+    state.drySmoothed = drySmoothed;
+    const double wetSmoothed = smoothTowards(state.wetTarget, state.wetSmoothed, coef);
+    state.wetSmoothed = wetSmoothed;
+    master[i] = state.masterSmoothed = smoothTowards(state.masterTarget, state.masterSmoothed, coef);
     state.widthSmoothed = smoothTowards(state.widthTarget, state.widthSmoothed, coef);
     state.straightFeedbackSmoothed =
         smoothTowards(state.straightFeedbackTarget, state.straightFeedbackSmoothed, coef);
@@ -108,54 +120,61 @@ bool process(BrisquelleState& state, const AudioBlock& block) {
 
     const double inL = finiteOrZero(input[i]);
     const double inR = finiteOrZero(input[capacity + i]);
-    const double mono = kmath::float32((inL + inR) * 0.5);
+    const double m = kmath::float32((inL + inR) * 0.5);
 
     double feedL = inL;
     double feedR = inR;
     if (state.seedMode == SEED_LEFT) {
-      feedL = mono;
+      feedL = m;
       feedR = 0;
     } else if (state.seedMode != 0) {
       feedL = 0;
-      feedR = mono;
+      feedR = m;
     }
 
-    const StereoPair wet = crossFeedLineTick(state.line, feedL, feedR);
-    const StereoPair wide = stereoWidthTick(state.widthNode, wet.left, wet.right);
+    const StereoPair lineWet = crossFeedLineTick(state.line, feedL, feedR);
+    const StereoPair wide = stereoWidthTick(state.widthNode, lineWet.left, lineWet.right);
     const double bL = reverbNodeTick(state.bloomL, wide.left);
     const double bR = reverbNodeTick(state.bloomR, wide.right);
 
-    const double level = envelopeFollowerTick(state.follower, mono);
+    const double level = envelopeFollowerTick(state.follower, m);
     const double r = level / DUCK_SIDECHAIN_FULL;
     const double g = r < 0 ? 1 : 1 - kmath::min(r, 1);
-    const double wetGain = (state.duckFloor + g * (1 - state.duckFloor)) * state.wetSmoothed;
-
-    double outL = (bL * wetGain) + (state.drySmoothed * inL);
-    double outR = (bR * wetGain) + (state.drySmoothed * inR);
-
-    if (state.verbOn != 0) {
+    const double wetGain = (state.duckFloor + g * (1 - state.duckFloor)) * wetSmoothed;
+    double outL = (bL * wetGain) + (drySmoothed * inL);
+    double outR = (bR * wetGain) + (drySmoothed * inR);
+    if (verbOn) {
       outL = reverbNodeTick(state.verbL, outL);
       outR = reverbNodeTick(state.verbR, outR);
     }
-    if (state.satOn != 0) {
-      outL = driveNodeTick(state.driveL, outL);
-      outR = driveNodeTick(state.driveR, outR);
-      outL = outL * state.satTrim;
-      outR = outR * state.satTrim;
+    left[i] = outL;
+    right[i] = outR;
+  }
+
+  if (state.satOn != 0) {
+    const double trim = state.satTrim;
+    for (int i = 0; i < count; ++i) {
+      const StereoPair driven = drivePairTick(state.driveL, state.driveR, left[i], right[i]);
+      left[i] = driven.left * trim;
+      right[i] = driven.right * trim;
     }
-    if (state.compOn != 0) {
-      const double det = kmath::max(kmath::fabs(outL), kmath::fabs(outR));
+  }
+  if (state.compOn != 0) {
+    for (int i = 0; i < count; ++i) {
+      const double det = kmath::max(kmath::fabs(left[i]), kmath::fabs(right[i]));
       // The two compressors always hold the same settings and state and see one linked
       // detector, so their gains are equal: a unit sample yields that gain once, and the
       // right node's state is kept in step with the left one.
       const double gain = dynamicsCompressorNodeTick(state.compressorL, 1, det);
       state.compressorR.reductionDb = state.compressorL.reductionDb;
-      outL = gain * outL;
-      outR = gain * outR;
+      left[i] = gain * left[i];
+      right[i] = gain * right[i];
     }
+  }
 
-    output[i] = static_cast<float>(outL * state.masterSmoothed);
-    output[capacity + i] = static_cast<float>(outR * state.masterSmoothed);
+  for (int i = 0; i < count; ++i) {
+    output[i] = static_cast<float>(left[i] * master[i]);
+    output[capacity + i] = static_cast<float>(right[i] * master[i]);
   }
   return true;
 }

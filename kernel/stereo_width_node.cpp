@@ -11,9 +11,3 @@ StereoWidthNode initStereoWidthNode(double sampleRate) {
   node.sampleRate = sampleRate;
   return node;
 }
-
-void setStereoWidth(StereoWidthNode& node, double width) {
-  node.width = kmath::clamp(width, 0, 1.5);
-  node.same = (node.width + 1) * 0.5;
-  node.cross = (1 - node.width) * 0.5;
-}
