@@ -41,8 +41,6 @@ inline double addToExponent(double x, int32_t k) {
 // Pieces shared between the fdlibm functions.
 double sqrtExact(double x);
 double scalbn(double x, int n);
-double kernelSin(double x, double y, int iy);
-double kernelCos(double x, double y);
 int remPio2(double x, double* y);
 
 }  // namespace kmath::detail

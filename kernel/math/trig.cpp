@@ -23,10 +23,10 @@ constexpr double C3 = 2.48015872894767294178e-05;   // 0x3EFA01A0 19CB1590
 constexpr double C4 = -2.75573143513906633035e-07;  // 0xBE927E4F 809C52AD
 constexpr double C5 = 2.08757232129817482790e-09;   // 0x3E21EE9E BDB4B1C4
 constexpr double C6 = -1.13596475577881948265e-11;  // 0xBDA8FAE9 BE8838D4
-}  // namespace
 
 // sin(x + y) for |x| <= pi/4, y the tail of x; iy = 0 when y is known to be 0.
-double kernelSin(double x, double y, int iy) {
+// Inline into sin, cos and sinCos: the delay modulation calls them every frame.
+inline __attribute__((always_inline)) double kernelSin(double x, double y, int iy) {
   const int32_t ix = hiWord(x) & 0x7fffffff;
   if (ix < 0x3e400000) {  // |x| < 2^-27
     if (static_cast<int>(x) == 0) return x;
@@ -39,7 +39,7 @@ double kernelSin(double x, double y, int iy) {
 }
 
 // cos(x + y) for |x| <= pi/4, y the tail of x.
-double kernelCos(double x, double y) {
+inline __attribute__((always_inline)) double kernelCos(double x, double y) {
   const int32_t ix = hiWord(x) & 0x7fffffff;
   if (ix < 0x3e400000) {  // |x| < 2^-27
     if (static_cast<int>(x) == 0) return one;
@@ -58,6 +58,7 @@ double kernelCos(double x, double y) {
   return a - (hz - (z * r - x * y));
 }
 
+}  // namespace
 }  // namespace detail
 
 double sin(double x) {
