@@ -1,6 +1,6 @@
 // The plug-in's VST 3 edit controller: the 25 parameters, the root unit and the factory-preset
-// program list, MIDI CC assignment, state, peer messages with the processor, lifecycle events
-// and the cadence clock that polls the processor.
+// program list, MIDI CC assignment, state, peer messages with the processor, lifecycle events,
+// the cadence clock that polls the processor, and the far end of the editor's bridge.
 #pragma once
 
 #include <cstdint>
@@ -11,19 +11,22 @@
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
+#include "controller/bridge_host.h"
 #include "diagnostics/host_facts.h"
 #include "diagnostics/lifecycle_log.h"
 #include "diagnostics/preset_facts.h"
 #include "diagnostics/transport_fact.h"
+#include "documents/bridge_message.h"
 #include "documents/cc_map.h"
 #include "processor/parameter_table.h"
 
 namespace tarnu {
 
 class TarnuController : public Steinberg::Vst::EditControllerEx1,
-                        public Steinberg::Vst::IMidiMapping {
+                        public Steinberg::Vst::IMidiMapping,
+                        public BridgeHost {
 public:
-    using BridgeSink = std::function<void(const std::string&)>;
+    using BridgeSink = BridgeHost::BridgeSink;
 
     TarnuController();
     ~TarnuController() override;
@@ -76,10 +79,18 @@ public:
     void sendCcMapToProcessor();
     void sendPresetLoadedToProcessor(const void* bytes, Steinberg::uint32 size);
 
+    // BridgeHost: the page's messages in, and the editor's comings and goings.
+    void handleBridgeMessage(const char* data, std::size_t size) override;
+    void setBridgeSink(BridgeSink sink) override;
+    void onEditorOpened() override;
+    void onEditorClosed() override;
+    void onEditorError(const char* reason) override;
+
     // The page's side: outgoing bridge texts go through the sink, dropped while it is empty.
-    void setBridgeSink(BridgeSink sink);
     void sendToUi(const std::string& text);
+    void sendHello();
     void sendParamChanged(Steinberg::Vst::ParamID id, double normalized);
+    void replayLifecycle();
 
     // Read-only views for diagnostics and tests.
     const HostFacts& currentHostFacts() const { return hostFacts; }
@@ -90,6 +101,9 @@ public:
     const std::string& currentRuntimeHealthReport() const { return runtimeHealthReport; }
     bool isCadenceClockRunning() const { return cadenceClock != nullptr; }
     bool isTransportResetPending() const { return transportResetPending; }
+    bool hasSentHello() const { return helloSent; }
+    std::uint32_t diagnosticFeedMask() const { return diagFeedMask; }
+    double diagnosticFeedHz() const { return diagFeedHz; }
 
     OBJ_METHODS(TarnuController, EditControllerEx1)
     DEFINE_INTERFACES
@@ -105,6 +119,20 @@ private:
     void adoptLifecycleName(const void* bytes, Steinberg::uint32 size);
     // Reports a parameter set from outside the page, unless it is the page's own edit coming back.
     void reportUnlessEcho(Steinberg::Vst::ParamID id, double normalized);
+
+    // Bridge message handling, one concern each.
+    void subscribeDiagnostics(const BridgeMessage& message);
+    void loadFactoryPresetFromUi(const std::string& id);
+    // The bank messages' one way in; true when the bank control took the message.
+    bool offerToBankControl(const BridgeMessage& message);
+    void setParamFromUi(const BridgeMessage& message);
+    void editGestureFromUi(const BridgeMessage& message, bool begin);
+    void sendStateToUi();
+    void restoreStateFromUi(const BridgeMessage& message, std::size_t size);
+    // The state document the page gets for "tarnu.getState".
+    std::string uiStateDocument();
+    // The pad overrides that state document carries; null while there are none.
+    const SamplerPadOverrides* uiPadOverrides() const;
 
     BridgeSink bridgeSink;
     std::int32_t lastUiParamId = -1;

@@ -1,0 +1,33 @@
+// The editor's comings and goings as the controller records them, and the lifecycle replay a
+// subscriber gets.
+#include "controller/tarnu_controller.h"
+#include "diagnostics/diagnostic_feed.h"
+#include "diagnostics/lifecycle_json.h"
+
+namespace tarnu {
+
+void TarnuController::onEditorOpened() { emitLifecycle(DiagnosticLifecycleKind::EditorOpened, -1); }
+
+void TarnuController::onEditorClosed() {
+    // Published under the subscription that is about to end.
+    emitLifecycle(DiagnosticLifecycleKind::EditorClosed, -1);
+    diagFeedMask = 0;
+    diagFeedHz = 0;
+    helloSent = false;
+}
+
+void TarnuController::onEditorError(const char* reason) {
+    DiagnosticLifecycleEvent& event = recordLifecycle(DiagnosticLifecycleKind::EditorError, -1);
+    event.addString("reason", reason ? reason : "unknown");
+    publishLastLifecycle();
+}
+
+void TarnuController::replayLifecycle() {
+    if (!bridgeSink || !(diagFeedMask & kDiagnosticFeedLifecycle))
+        return;
+    std::string text;
+    if (writeDiagnosticLifecycleReplayJson(text, lifecycleLog))
+        sendToUi(text);
+}
+
+} // namespace tarnu
