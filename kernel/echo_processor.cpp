@@ -134,21 +134,22 @@ bool process(BrisquelleState& state, const AudioBlock& block) {
 
     const StereoPair lineWet = crossFeedLineTick(state.line, feedL, feedR);
     const StereoPair wide = stereoWidthTick(state.widthNode, lineWet.left, lineWet.right);
-    const double bL = reverbNodeTick(state.bloomL, wide.left);
-    const double bR = reverbNodeTick(state.bloomR, wide.right);
+    const StereoPair bloom = reverbPairTick(state.bloomL, state.bloomR, wide.left, wide.right);
 
     const double level = envelopeFollowerTick(state.follower, m);
     const double r = level / DUCK_SIDECHAIN_FULL;
     const double g = r < 0 ? 1 : 1 - kmath::min(r, 1);
     const double wetGain = (state.duckFloor + g * (1 - state.duckFloor)) * wetSmoothed;
-    double outL = (bL * wetGain) + (drySmoothed * inL);
-    double outR = (bR * wetGain) + (drySmoothed * inR);
+    const double outL = (bloom.left * wetGain) + (drySmoothed * inL);
+    const double outR = (bloom.right * wetGain) + (drySmoothed * inR);
     if (verbOn) {
-      outL = reverbNodeTick(state.verbL, outL);
-      outR = reverbNodeTick(state.verbR, outR);
+      const StereoPair verb = reverbPairTick(state.verbL, state.verbR, outL, outR);
+      left[i] = verb.left;
+      right[i] = verb.right;
+    } else {
+      left[i] = outL;
+      right[i] = outR;
     }
-    left[i] = outL;
-    right[i] = outR;
   }
 
   if (state.satOn != 0) {

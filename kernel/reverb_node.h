@@ -4,6 +4,11 @@
 #include "float32_buffer.h"
 #include "hot_inline.h"
 #include "math/kmath.h"
+#include "stereo_pair.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 constexpr double REVERB_INPUT_GAIN = 0.2;
 constexpr double REVERB_COMB_OUTPUT_GAIN = 0.25;
@@ -81,3 +86,76 @@ TARNU_HOT_INLINE double reverbNodeTick(ReverbNode& node, double x) {
   reverb_detail::advance(node.allpass2Index, node.allpass2);
   return q * node.mix + (1 - node.mix) * x;
 }
+
+#if defined(__SSE2__)
+namespace reverb_detail {
+
+// Two samples, one from each buffer at its own position, as the lanes (left, right).
+TARNU_HOT_INLINE __m128d loadPair(const Float32Buffer& l, int il, const Float32Buffer& r, int ir) {
+  return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(l.samples.get() + il), _mm_load_ss(r.samples.get() + ir)));
+}
+
+// Rounds both lanes to float32 and stores them, one into each buffer.
+TARNU_HOT_INLINE void storePair(Float32Buffer& l, int il, Float32Buffer& r, int ir, __m128d v) {
+  const __m128 f = _mm_cvtpd_ps(v);
+  _mm_store_ss(l.samples.get() + il, f);
+  _mm_store_ss(r.samples.get() + ir, _mm_shuffle_ps(f, f, 1));
+}
+
+TARNU_HOT_INLINE __m128d float32Pair(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+
+TARNU_HOT_INLINE __m128d combPairTick(Float32Buffer& bl, double& sl, int& il, Float32Buffer& br, double& sr, int& ir,
+                                      __m128d input, __m128d damping, __m128d keep, __m128d feedback) {
+  const __m128d o = loadPair(bl, il, br, ir);
+  const __m128d store =
+      float32Pair(_mm_add_pd(_mm_mul_pd(_mm_set_pd(sr, sl), damping), _mm_mul_pd(keep, o)));
+  sl = _mm_cvtsd_f64(store);
+  sr = _mm_cvtsd_f64(_mm_unpackhi_pd(store, store));
+  storePair(bl, il, br, ir, _mm_add_pd(input, _mm_mul_pd(store, feedback)));
+  advance(il, bl);
+  advance(ir, br);
+  return o;
+}
+
+TARNU_HOT_INLINE __m128d allpassPairTick(Float32Buffer& bl, int& il, Float32Buffer& br, int& ir, __m128d input) {
+  const __m128d y = loadPair(bl, il, br, ir);
+  storePair(bl, il, br, ir, _mm_add_pd(_mm_mul_pd(_mm_set1_pd(REVERB_ALLPASS_FEEDBACK), y), input));
+  advance(il, bl);
+  advance(ir, br);
+  return _mm_sub_pd(y, input);
+}
+
+}  // namespace reverb_detail
+#endif
+
+// A left and a right node ticked together: the same operations as two reverbNodeTick calls,
+// the two channels side by side in SSE2 lanes (IEEE double per lane, so the bits are the same).
+TARNU_HOT_INLINE StereoPair reverbPairTick(ReverbNode& l, ReverbNode& r, double xL, double xR) {
+#if defined(__SSE2__)
+  using namespace reverb_detail;
+  const __m128d x = _mm_set_pd(xR, xL);
+  const __m128d a = _mm_mul_pd(_mm_set1_pd(REVERB_INPUT_GAIN), x);
+  const __m128d damping = _mm_set_pd(r.damping, l.damping);
+  const __m128d keep = _mm_sub_pd(_mm_set1_pd(1), damping);
+  const __m128d feedback = _mm_set_pd(r.feedback, l.feedback);
+  const __m128d o1 = combPairTick(l.comb1, l.comb1Store, l.comb1Index, r.comb1, r.comb1Store, r.comb1Index, a,
+                                  damping, keep, feedback);
+  const __m128d o2 = combPairTick(l.comb2, l.comb2Store, l.comb2Index, r.comb2, r.comb2Store, r.comb2Index, a,
+                                  damping, keep, feedback);
+  const __m128d o3 = combPairTick(l.comb3, l.comb3Store, l.comb3Index, r.comb3, r.comb3Store, r.comb3Index, a,
+                                  damping, keep, feedback);
+  const __m128d o4 = combPairTick(l.comb4, l.comb4Store, l.comb4Index, r.comb4, r.comb4Store, r.comb4Index, a,
+                                  damping, keep, feedback);
+  const __m128d sum =
+      _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(o1, o2), o3), o4), _mm_set1_pd(REVERB_COMB_OUTPUT_GAIN));
+  const __m128d p = allpassPairTick(l.allpass1, l.allpass1Index, r.allpass1, r.allpass1Index, sum);
+  const __m128d q = allpassPairTick(l.allpass2, l.allpass2Index, r.allpass2, r.allpass2Index, p);
+  const __m128d mix = _mm_set_pd(r.mix, l.mix);
+  const __m128d out = _mm_add_pd(_mm_mul_pd(q, mix), _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1), mix), x));
+  return StereoPair{_mm_cvtsd_f64(out), _mm_cvtsd_f64(_mm_unpackhi_pd(out, out))};
+#else
+  const double left = reverbNodeTick(l, xL);
+  return StereoPair{left, reverbNodeTick(r, xR)};
+#endif
+}
+

@@ -1,5 +1,5 @@
 // The kernel's shortcuts give the bits of the plain computation: sine and cosine from one
-// reduction, and the drive sum without its zero taps, alone and two channels at once.
+// reduction, the drive sum without its zero taps, and drive and reverb two channels at once.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 
 #include "drive_node.h"
 #include "kmath.h"
+#include "reverb_node.h"
 
 namespace {
 
@@ -69,6 +70,34 @@ TEST(DriveSum, MatchesEveryTapInOrderThroughNonFiniteSamples) {
       ASSERT_EQ(bits(pair.left), bits(y)) << amount << " " << i;
       ASSERT_EQ(bits(pair.right), bits(referenceSum(right))) << amount << " " << i;
     }
+  }
+}
+
+TEST(ReverbPair, SameBitsAsTwoSingleTicks) {
+  // Left and right tuned apart, sized and damped apart, so every lane keeps to its own node.
+  ReverbNode singleL, singleR, pairL, pairR;
+  for (ReverbNode* n : {&singleL, &pairL}) ASSERT_TRUE(initReverbNode(*n, 48000));
+  for (ReverbNode* n : {&singleR, &pairR}) ASSERT_TRUE(initReverbNode(*n, 49008));
+  for (ReverbNode* n : {&singleL, &pairL}) {
+    setReverbNodeSize(*n, 0.9);
+    setReverbNodeDamping(*n, 0.35);
+    setReverbNodeMix(*n, 0.25);
+  }
+  for (ReverbNode* n : {&singleR, &pairR}) {
+    setReverbNodeSize(*n, 0.3);
+    setReverbNodeDamping(*n, 0.8);
+    setReverbNodeMix(*n, 1);
+  }
+  uint32_t seed = 7;
+  for (int i = 0; i < 6000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const double xL = static_cast<double>(seed >> 8) / 16777216.0 - 0.5;
+    const double xR = i == 5000 ? 1e39 : -xL * 0.75;  // late on, an input past float32 range
+    const double yL = reverbNodeTick(singleL, xL);
+    const double yR = reverbNodeTick(singleR, xR);
+    const StereoPair pair = reverbPairTick(pairL, pairR, xL, xR);
+    ASSERT_EQ(bits(pair.left), bits(yL)) << i;
+    ASSERT_EQ(bits(pair.right), bits(yR)) << i;
   }
 }
 
