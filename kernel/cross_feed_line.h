@@ -11,6 +11,10 @@
 #include "math/kmath.h"
 #include "stereo_pair.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 constexpr double CROSS_FEED_MAX_FEEDBACK = 0.95;
 constexpr double CROSS_FEED_HEADROOM_SECONDS = 0.05;
 constexpr double CROSS_FEED_CROSSFADE_SECONDS = 0.048;
@@ -112,6 +116,59 @@ TARNU_HOT_INLINE double readFaded(const Float32Buffer& buffer, double writeIndex
   return kmath::float32((a * sine) + (b * cosine));
 }
 
+#if defined(__SSE2__)
+namespace cross_feed_detail {
+
+// Lane by lane: mask ? a : b.
+TARNU_HOT_INLINE __m128d select(__m128d mask, __m128d a, __m128d b) {
+  return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+}
+
+TARNU_HOT_INLINE __m128d float32Pair(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
+
+TARNU_HOT_INLINE __m128d swapLanes(__m128d v) { return _mm_shuffle_pd(v, v, 1); }
+
+// readLine on both rings at once: lane 0 reads the left ring, lane 1 the right one.
+TARNU_HOT_INLINE __m128d readLinePair(const Float32Buffer& l, const Float32Buffer& r, double writeIndex,
+                                      __m128d delay) {
+  const __m128d n = _mm_set_pd(ringLength(r), ringLength(l));
+  const __m128d one = _mm_set1_pd(1);
+  const __m128d high = _mm_sub_pd(n, _mm_set1_pd(2));
+  const __m128d limited = select(_mm_cmplt_pd(high, delay), high, delay);
+  const __m128d dc = select(_mm_cmplt_pd(delay, one), one, limited);
+  __m128d pos = _mm_sub_pd(_mm_set1_pd(writeIndex), dc);
+  pos = select(_mm_cmplt_pd(pos, _mm_setzero_pd()), _mm_add_pd(pos, n), pos);
+  pos = _mm_and_pd(_mm_cmplt_pd(pos, n), pos);  // not below n, or NaN: 0
+  // pos is in [+0, n) and n < 2^31, so truncation to 32 bits is its floor.
+  const __m128i whole = _mm_cvttpd_epi32(pos);
+  const __m128d fraction = _mm_sub_pd(pos, _mm_cvtepi32_pd(whole));
+  const auto iL = static_cast<std::size_t>(_mm_cvtsi128_si32(whole));
+  const auto iR = static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
+  const std::size_t nextL = iL + 1 < l.length ? iL + 1 : 0;
+  const std::size_t nextR = iR + 1 < r.length ? iR + 1 : 0;
+  const __m128d s0 = _mm_set_pd(r.samples[iR], l.samples[iL]);
+  const __m128d s1 = _mm_set_pd(r.samples[nextR], l.samples[nextL]);
+  return float32Pair(_mm_add_pd(_mm_mul_pd(fraction, _mm_sub_pd(s1, s0)), s0));
+}
+
+// biquadNodeTick on two nodes at once.
+TARNU_HOT_INLINE __m128d biquadPairTick(BiquadNode& l, BiquadNode& r, __m128d x) {
+  const __m128d y = float32Pair(_mm_add_pd(_mm_mul_pd(_mm_set_pd(r.b0, l.b0), x), _mm_set_pd(r.z1, l.z1)));
+  const __m128d z1 = float32Pair(_mm_add_pd(
+      _mm_sub_pd(_mm_mul_pd(_mm_set_pd(r.b1, l.b1), x), _mm_mul_pd(_mm_set_pd(r.a1, l.a1), y)),
+      _mm_set_pd(r.z2, l.z2)));
+  const __m128d z2 =
+      float32Pair(_mm_sub_pd(_mm_mul_pd(_mm_set_pd(r.b2, l.b2), x), _mm_mul_pd(_mm_set_pd(r.a2, l.a2), y)));
+  _mm_storel_pd(&l.z1, z1);
+  _mm_storeh_pd(&r.z1, z1);
+  _mm_storel_pd(&l.z2, z2);
+  _mm_storeh_pd(&r.z2, z2);
+  return y;
+}
+
+}  // namespace cross_feed_detail
+#endif
+
 // Returns (wetL, wetR), also kept in lastWetL and lastWetR.
 TARNU_HOT_INLINE StereoPair crossFeedLineTick(CrossFeedLine& line, double feedL, double feedR) {
   const double theta = (line.phase + line.phase) * cross_feed_detail::PI;
@@ -120,8 +177,33 @@ TARNU_HOT_INLINE StereoPair crossFeedLineTick(CrossFeedLine& line, double feedL,
   kmath::sinCos(theta, sine, cosine);
   const double modL = sine * line.modDepth;
   const double modR = cosine * line.modDepth;
-
   const auto write = static_cast<double>(line.writeIndex);
+
+#if defined(__SSE2__)
+  // The left and right paths side by side in SSE2 lanes: the same operations per lane, in IEEE
+  // double, so the bits are those of the scalar code below.
+  using namespace cross_feed_detail;
+  __m128d wet;
+  if (line.fadeL >= 1 && line.fadeR >= 1) {
+    const __m128d mod = _mm_set_pd(modR, modL);
+    wet = readLinePair(line.bufferL, line.bufferR, write, _mm_add_pd(mod, _mm_set_pd(line.delayR, line.delayL)));
+  } else {
+    const double fadedL = readFaded(line.bufferL, write, modL + line.delayL, modL + line.previousDelayL, line.fadeL);
+    const double fadedR = readFaded(line.bufferR, write, modR + line.delayR, modR + line.previousDelayR, line.fadeR);
+    wet = _mm_set_pd(fadedR, fadedL);
+  }
+  const __m128d x = _mm_add_pd(_mm_set_pd(feedR, feedL),
+                               _mm_add_pd(_mm_mul_pd(wet, _mm_set1_pd(line.straightFeedback)),
+                                          _mm_mul_pd(swapLanes(wet), _mm_set1_pd(line.crossFeedback))));
+  const __m128d y = biquadPairTick(line.lowpassL, line.lowpassR, biquadPairTick(line.highpassL, line.highpassR, x));
+  // The soft clip keeps every stored sample inside (-1, 1), whatever the loop gain.
+  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y);
+  const __m128 clipped = _mm_cvtpd_ps(_mm_div_pd(y, _mm_add_pd(magnitude, _mm_set1_pd(1))));
+  _mm_store_ss(line.bufferL.samples.get() + line.writeIndex, clipped);
+  _mm_store_ss(line.bufferR.samples.get() + line.writeIndex, _mm_shuffle_ps(clipped, clipped, 1));
+  const double wetL = _mm_cvtsd_f64(wet);
+  const double wetR = _mm_cvtsd_f64(swapLanes(wet));
+#else
   const double wetL = readFaded(line.bufferL, write, modL + line.delayL, modL + line.previousDelayL, line.fadeL);
   const double wetR = readFaded(line.bufferR, write, modR + line.delayR, modR + line.previousDelayR, line.fadeR);
 
@@ -133,6 +215,8 @@ TARNU_HOT_INLINE StereoPair crossFeedLineTick(CrossFeedLine& line, double feedL,
   // The soft clip keeps every stored sample inside (-1, 1), whatever the loop gain.
   line.bufferL.samples[line.writeIndex] = static_cast<float>(yL / (kmath::fabs(yL) + 1));
   line.bufferR.samples[line.writeIndex] = static_cast<float>(yR / (kmath::fabs(yR) + 1));
+
+#endif
 
   line.writeIndex = line.writeIndex + 1;
   if (static_cast<std::size_t>(line.writeIndex) >= line.bufferL.length) line.writeIndex = 0;
