@@ -9,6 +9,7 @@
 #include "float32_buffer.h"
 #include "hot_inline.h"
 #include "math/kmath.h"
+#include "math/sin_cos.h"
 #include "stereo_pair.h"
 
 #if defined(__SSE2__)
@@ -174,7 +175,7 @@ TARNU_HOT_INLINE StereoPair crossFeedLineTick(CrossFeedLine& line, double feedL,
   const double theta = (line.phase + line.phase) * cross_feed_detail::PI;
   double sine;
   double cosine;
-  kmath::sinCos(theta, sine, cosine);
+  kmath::sinCosInline(theta, sine, cosine);
   const double modL = sine * line.modDepth;
   const double modR = cosine * line.modDepth;
   const auto write = static_cast<double>(line.writeIndex);

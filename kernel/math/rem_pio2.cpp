@@ -2,6 +2,7 @@
 // for moderate |x| and its k_rem_pio2 multi-precision reduction against 2/pi for large |x|.
 #include "fdlibm_words.h"
 #include "kmath.h"
+#include "sin_cos.h"
 
 namespace kmath::detail {
 
@@ -32,13 +33,6 @@ constexpr double one = 1.0;
 constexpr double half = 5.00000000000000000000e-01;
 constexpr double two24 = 1.67772160000000000000e+07;     // 0x41700000 00000000
 constexpr double twon24 = 5.96046447753906250000e-08;    // 0x3E700000 00000000
-constexpr double invpio2 = 6.36619772367581382433e-01;   // 0x3FE45F30 6DC9C883
-constexpr double pio2_1 = 1.57079632673412561417e+00;    // 0x3FF921FB 54400000
-constexpr double pio2_1t = 6.07710050650619224932e-11;   // 0x3DD0B461 1A626331
-constexpr double pio2_2 = 6.07710050630396597660e-11;    // 0x3DD0B461 1A600000
-constexpr double pio2_2t = 2.02226624879595063154e-21;   // 0x3BA3198A 2E037073
-constexpr double pio2_3 = 2.02226624871116645580e-21;    // 0x3BA3198A 2E000000
-constexpr double pio2_3t = 8.47842766036889956997e-32;   // 0x397B839A 252049C1
 
 // pi/2 in 24-bit pieces for the multi-precision product.
 constexpr double PIo2[] = {
@@ -202,73 +196,10 @@ int kernelRemPio2(const double* x, double* y, int e0, int nx) {
 }  // namespace
 
 int remPio2(double x, double* y) {
+  int moderate = 0;
+  if (remPio2Moderate(x, y, moderate)) return moderate;
   const int32_t hx = hiWord(x);
   const int32_t ix = hx & 0x7fffffff;
-  if (ix <= 0x3fe921fb) {  // |x| <= pi/4: nothing to reduce
-    y[0] = x;
-    y[1] = 0;
-    return 0;
-  }
-  if (ix < 0x4002d97c) {  // |x| < 3pi/4: n = +-1
-    if (hx > 0) {
-      double z = x - pio2_1;
-      if (ix != 0x3ff921fb) {  // 33+53 bit pi is good enough
-        y[0] = z - pio2_1t;
-        y[1] = (z - y[0]) - pio2_1t;
-      } else {  // near pi/2: 33+33+53 bit pi
-        z -= pio2_2;
-        y[0] = z - pio2_2t;
-        y[1] = (z - y[0]) - pio2_2t;
-      }
-      return 1;
-    }
-    double z = x + pio2_1;
-    if (ix != 0x3ff921fb) {
-      y[0] = z + pio2_1t;
-      y[1] = (z - y[0]) + pio2_1t;
-    } else {
-      z += pio2_2;
-      y[0] = z + pio2_2t;
-      y[1] = (z - y[0]) + pio2_2t;
-    }
-    return -1;
-  }
-  if (ix <= 0x413921fb) {  // |x| <= 2^19 * pi/2: medium size
-    double t = kmath::fabs(x);
-    const int n = static_cast<int>(t * invpio2 + half);
-    const double fn = static_cast<double>(n);
-    double r = t - fn * pio2_1;
-    double w = fn * pio2_1t;  // first round, good to 85 bits
-    if (n < 32 && ix != npio2_hw[n - 1]) {
-      y[0] = r - w;  // no cancellation possible
-    } else {
-      const int32_t j = ix >> 20;
-      y[0] = r - w;
-      int32_t i = j - ((hiWord(y[0]) >> 20) & 0x7ff);
-      if (i > 16) {  // second iteration, good to 118 bits
-        t = r;
-        w = fn * pio2_2;
-        r = t - w;
-        w = fn * pio2_2t - ((t - r) - w);
-        y[0] = r - w;
-        i = j - ((hiWord(y[0]) >> 20) & 0x7ff);
-        if (i > 49) {  // third iteration, 151 bits
-          t = r;
-          w = fn * pio2_3;
-          r = t - w;
-          w = fn * pio2_3t - ((t - r) - w);
-          y[0] = r - w;
-        }
-      }
-    }
-    y[1] = (r - y[0]) - w;
-    if (hx < 0) {
-      y[0] = -y[0];
-      y[1] = -y[1];
-      return -n;
-    }
-    return n;
-  }
   if (ix >= 0x7ff00000) {  // inf or NaN
     y[0] = y[1] = x - x;
     return 0;
