@@ -6,6 +6,8 @@
 #include "stereo_pair.h"
 #include "waveshaper.h"
 
+#include <initializer_list>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -101,10 +103,50 @@ TARNU_HOT_INLINE double driveNodeTick(DriveNode& node, double x) {
 
 // Both channels' ticks at once: the same operations as two driveNodeTick calls, with the two
 // sums run side by side in SSE2 lanes (IEEE double per lane, so the bits are the same).
-TARNU_HOT_INLINE StereoPair drivePairTick(DriveNode& left, DriveNode& right, double xL, double xR) {
-  driveNodeWrite(left, xL);
-  driveNodeWrite(right, xR);
 #if defined(__SSE2__)
+namespace drive_detail {
+
+TARNU_HOT_INLINE void storeShaped(DriveNode& node, float shaped) {
+  node.history[node.writeIndex] = shaped;
+  node.mirror[node.writeIndex] = shaped;
+  node.mirror[node.writeIndex + DRIVE_HISTORY_LENGTH] = shaped;
+  node.writeIndex = node.writeIndex + 1;
+  if (node.writeIndex == DRIVE_HISTORY_LENGTH) node.writeIndex = 0;
+}
+
+// driveNodeWrite on both nodes, the shaping two-wide.
+TARNU_HOT_INLINE void writePair(DriveNode& left, DriveNode& right, double xL, double xR) {
+  for (DriveNode* node : {&left, &right}) {
+    if (!node->primed) {
+      node->previousInput = node == &left ? xL : xR;
+      node->primed = true;
+    }
+  }
+  const __m128d x = _mm_set_pd(xR, xL);
+  const __m128d previous = _mm_set_pd(right.previousInput, left.previousInput);
+  const __m128d k = _mm_set_pd(kmath::clamp(right.amount, 0, 1) * 100, kmath::clamp(left.amount, 0, 1) * 100);
+  const __m128d one = _mm_set1_pd(1);
+  const __m128d gain = _mm_add_pd(k, one);
+  const __m128d step = _mm_sub_pd(x, previous);
+#pragma GCC unroll 4
+  for (int l = 1; l <= DRIVE_OVERSAMPLE_FACTOR; ++l) {
+    const double fraction = static_cast<double>(l) / DRIVE_OVERSAMPLE_FACTOR;
+    const __m128d m = _mm_add_pd(_mm_mul_pd(step, _mm_set1_pd(fraction)), previous);
+    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), m);
+    const __m128 shaped = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(m, gain), _mm_add_pd(_mm_mul_pd(magnitude, k), one)));
+    storeShaped(left, _mm_cvtss_f32(shaped));
+    storeShaped(right, _mm_cvtss_f32(_mm_shuffle_ps(shaped, shaped, 1)));
+  }
+  left.previousInput = xL;
+  right.previousInput = xR;
+}
+
+}  // namespace drive_detail
+#endif
+
+TARNU_HOT_INLINE StereoPair drivePairTick(DriveNode& left, DriveNode& right, double xL, double xR) {
+#if defined(__SSE2__)
+  drive_detail::writePair(left, right, xL, xR);
   const float* hL = drive_detail::newest(left);
   const float* hR = drive_detail::newest(right);
   __m128d zeroTaps = _mm_setzero_pd();
@@ -124,6 +166,8 @@ TARNU_HOT_INLINE StereoPair drivePairTick(DriveNode& left, DriveNode& right, dou
   }
   return StereoPair{drive_detail::firInOrder(left), drive_detail::firInOrder(right)};
 #else
+  driveNodeWrite(left, xL);
+  driveNodeWrite(right, xR);
   return StereoPair{driveNodeSum(left), driveNodeSum(right)};
 #endif
 }
