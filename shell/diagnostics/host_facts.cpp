@@ -9,15 +9,6 @@ namespace tarnu {
 
 namespace {
 
-template <std::size_t N>
-void copyText(char (&field)[N], const char* text) {
-    std::memset(field, 0, N);
-    if (text == nullptr) return;
-    std::size_t n = 0;
-    while (n + 1 < N && text[n] != '\0') ++n;
-    std::memcpy(field, text, n);
-}
-
 // Wire offsets of the record and of one bus record.
 enum : std::size_t {
     kOffHostName = 0,
@@ -81,11 +72,11 @@ void HostFacts::addBus(const char* id, bool isInput, std::int32_t channels, bool
     if (busCount >= kMaxBuses) return;
     HostBusFact& bus = buses[busCount];
     bus = HostBusFact{};
-    copyText(bus.id, id);
+    copyFieldText(bus.id, id);
     bus.isInput = isInput ? 1 : 0;
     bus.channels = channels;
     bus.active = active ? 1 : 0;
-    copyText(bus.layout, layout);
+    copyFieldText(bus.layout, layout);
     busCount += 1;
 }
 

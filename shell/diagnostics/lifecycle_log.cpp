@@ -1,5 +1,6 @@
 // Lifecycle log: kind names, detail fields, recording into the ring, and the clock.
 #include "diagnostics/lifecycle_log.h"
+#include "diagnostics/text_field.h"
 
 #include <chrono>
 #include <cstring>
@@ -38,21 +39,12 @@ bool diagnosticLifecycleKindFromName(const char* name, DiagnosticLifecycleKind& 
 
 namespace {
 
-template <std::size_t N>
-void copyText(char (&field)[N], const char* text) {
-    std::memset(field, 0, N);
-    if (text == nullptr) return;
-    std::size_t n = 0;
-    while (n + 1 < N && text[n] != '\0') ++n;
-    std::memcpy(field, text, n);
-}
-
 DiagnosticLifecycleField* nextField(DiagnosticLifecycleEvent& event, const char* name,
                                     DiagnosticFieldType type) {
     if (event.fieldCount >= DiagnosticLifecycleEvent::kMaxFields) return nullptr;
     DiagnosticLifecycleField& field = event.fields[event.fieldCount];
     field = DiagnosticLifecycleField{};
-    copyText(field.name, name);
+    copyFieldText(field.name, name);
     field.type = type;
     event.fieldCount += 1;
     return &field;
@@ -72,7 +64,7 @@ void DiagnosticLifecycleEvent::addNumber(const char* name, double value) {
 
 void DiagnosticLifecycleEvent::addString(const char* name, const char* value) {
     if (DiagnosticLifecycleField* f = nextField(*this, name, DiagnosticFieldType::String))
-        copyText(f->text, value);
+        copyFieldText(f->text, value);
 }
 
 void DiagnosticLifecycleEvent::addBool(const char* name, bool value) {

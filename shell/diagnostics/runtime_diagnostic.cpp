@@ -1,21 +1,10 @@
 // Appending to the runtime diagnostic list.
 #include "diagnostics/runtime_diagnostic.h"
+#include "diagnostics/text_field.h"
 
 #include <cstring>
 
 namespace tarnu {
-
-namespace {
-
-void copyText(char* field, std::size_t capacity, const char* text) {
-    std::memset(field, 0, capacity);
-    if (text == nullptr) return;
-    std::size_t n = 0;
-    while (n + 1 < capacity && text[n] != '\0') ++n;
-    std::memcpy(field, text, n);
-}
-
-} // namespace
 
 void resetRuntimeDiagnosticRing(tarnu_runtime_diagnostic_ring& ring) {
     std::memset(&ring, 0, sizeof ring);
@@ -38,8 +27,8 @@ void appendRuntimeDiagnostic(tarnu_runtime_diagnostic_ring& ring, std::uint32_t 
     entry.severity = severity;
     entry.phase = phase;
     entry.reserved = 0;
-    copyText(entry.message, sizeof entry.message, message);
-    copyText(entry.detail, sizeof entry.detail, detail);
+    copyFieldText(entry.message, message);
+    copyFieldText(entry.detail, detail);
     ring.count += 1;
     if (severity >= 2 && ring.firstErrorSequence == 0) ring.firstErrorSequence = sequence;
 }
