@@ -12,7 +12,7 @@ using namespace Steinberg;
 
 namespace {
 
-// Copies text into a fixed char8 field, always NUL-terminated, cut to fit.
+// Copies text into a fixed char8 or char16 field, always NUL-terminated, cut to fit.
 template <size_t N>
 void copyText(char8 (&dst)[N], const std::string& src) {
     const size_t n = src.size() < N - 1 ? src.size() : N - 1;
@@ -21,9 +21,30 @@ void copyText(char8 (&dst)[N], const std::string& src) {
 }
 
 template <size_t N>
-void copyWide(char16 (&dst)[N], const std::string& src) {
+void copyText(char16 (&dst)[N], const std::string& src) {
     UString(dst, static_cast<int32>(N)).fromAscii(src.c_str());
     dst[N - 1] = 0;
+}
+
+// The fields every class-information format holds; text goes in each format's own width.
+template <class Info>
+void fillClassInfo(const ClassEntry& entry, Info& out) {
+    out = {};
+    entry.cid.toTUID(out.cid);
+    out.cardinality = entry.cardinality;
+    copyText(out.category, entry.category);
+    copyText(out.name, entry.name);
+}
+
+// The fields the second and Unicode formats add.
+template <class Info>
+void fillClassInfo2(const ClassEntry& entry, Info& out) {
+    fillClassInfo(entry, out);
+    out.classFlags = entry.classFlags;
+    copyText(out.subCategories, entry.subCategories);
+    copyText(out.vendor, entry.vendor);
+    copyText(out.version, entry.version);
+    copyText(out.sdkVersion, entry.sdkVersion);
 }
 
 std::mutex gFactoryMutex;
@@ -74,11 +95,7 @@ tresult PLUGIN_API PluginFactory::getClassInfo(int32 index, PClassInfo* out) {
     const ClassEntry* entry = entryAt(index);
     if (!out || !entry)
         return kInvalidArgument;
-    *out = {};
-    entry->cid.toTUID(out->cid);
-    out->cardinality = entry->cardinality;
-    copyText(out->category, entry->category);
-    copyText(out->name, entry->name);
+    fillClassInfo(*entry, *out);
     return kResultOk;
 }
 
@@ -86,16 +103,7 @@ tresult PLUGIN_API PluginFactory::getClassInfo2(int32 index, PClassInfo2* out) {
     const ClassEntry* entry = entryAt(index);
     if (!out || !entry)
         return kInvalidArgument;
-    *out = {};
-    entry->cid.toTUID(out->cid);
-    out->cardinality = entry->cardinality;
-    copyText(out->category, entry->category);
-    copyText(out->name, entry->name);
-    out->classFlags = entry->classFlags;
-    copyText(out->subCategories, entry->subCategories);
-    copyText(out->vendor, entry->vendor);
-    copyText(out->version, entry->version);
-    copyText(out->sdkVersion, entry->sdkVersion);
+    fillClassInfo2(*entry, *out);
     return kResultOk;
 }
 
@@ -103,16 +111,7 @@ tresult PLUGIN_API PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* 
     const ClassEntry* entry = entryAt(index);
     if (!out || !entry)
         return kInvalidArgument;
-    *out = {};
-    entry->cid.toTUID(out->cid);
-    out->cardinality = entry->cardinality;
-    copyText(out->category, entry->category);
-    copyWide(out->name, entry->name);
-    out->classFlags = entry->classFlags;
-    copyText(out->subCategories, entry->subCategories);
-    copyWide(out->vendor, entry->vendor);
-    copyWide(out->version, entry->version);
-    copyWide(out->sdkVersion, entry->sdkVersion);
+    fillClassInfo2(*entry, *out);
     return kResultOk;
 }
 
