@@ -93,8 +93,8 @@ void TarnuController::sendHello() {
 }
 
 const SamplerPadOverrides* TarnuController::uiPadOverrides() const {
-    // The bank control keeps the pad overrides; it hands them over here once wired in.
-    return nullptr;
+    const SamplerPadOverrides& pads = bankControl.currentPadOverrides();
+    return pads.entries.empty() ? nullptr : &pads;
 }
 
 std::string TarnuController::uiStateDocument() {

@@ -127,11 +127,10 @@ void TarnuController::loadFactoryPresetFromUi(const std::string& id) {
     }
 }
 
-bool TarnuController::offerToBankControl(const BridgeMessage& /*message*/) {
-    // The bank control answers "tarnu.setPadOverrides", "tarnu.loadBankPreset",
-    // "tarnu.loadBank", "tarnu.pickFolder" and "tarnu.getBankState" here once it is wired in;
-    // until then no message is taken.
-    return false;
+bool TarnuController::offerToBankControl(const BridgeMessage& message) {
+    // "tarnu.setPadOverrides", "tarnu.loadBankPreset", "tarnu.loadBank", "tarnu.pickFolder" and
+    // "tarnu.getBankState".
+    return bankControl.handleMessage(message);
 }
 
 void TarnuController::setParamFromUi(const BridgeMessage& message) {
@@ -188,8 +187,11 @@ void TarnuController::restoreStateFromUi(const BridgeMessage& message, std::size
     }
     if (state.hasCcMap)
         adoptCcMap(state.ccMap);
-    // The restored pad overrides and the bank state "restore" belong to the bank control and
-    // its bridge to the processor, which take them up here once wired in.
+    // The page's pads reach the processor first; the bank control keeps them only once it has them.
+    const SamplerPadOverrides pads = state.hasSampler ? state.pads : SamplerPadOverrides{};
+    if (bankBridge.applyPadOverrides(pads))
+        bankControl.adoptRestoredPadOverrides(pads);
+    bankControl.sendBankState("restore");
     DiagnosticLifecycleEvent& event = recordLifecycle(DiagnosticLifecycleKind::StateRestored, -1);
     event.addNumber("stateBytes", static_cast<double>(size));
     event.addString("source", "ui");

@@ -38,7 +38,8 @@ tresult PLUGIN_API TarnuController::notify(IMessage* message) {
     uint32 size = 0;
 
     if (idIs(id, "tarnu.runtimeBankResult")) {
-        jsonPayload(message, bytes, size);
+        if (jsonPayload(message, bytes, size))
+            bankControl.adoptRuntimeBankReply(std::string(static_cast<const char*>(bytes), size));
         return kResultOk;
     }
     if (idIs(id, "tarnu.diag.lifecycle")) {

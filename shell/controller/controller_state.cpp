@@ -59,6 +59,9 @@ tresult PLUGIN_API TarnuController::setComponentState(IBStream* stream) {
     }
     if (chunk.hasCcMap)
         adoptCcMap(chunk.ccMap);
+    // The processor has the same pads from its own state; no peer message for them.
+    bankControl.adoptRestoredPadOverrides(chunk.hasSampler ? chunk.pads : SamplerPadOverrides{});
+    bankControl.sendBankState("restore");
 
     DiagnosticLifecycleEvent& event = recordLifecycle(DiagnosticLifecycleKind::StateRestored, -1);
     event.addNumber("stateBytes", static_cast<double>(text.size()));
@@ -76,9 +79,12 @@ tresult PLUGIN_API TarnuController::setState(IBStream* stream) {
     StateChunk chunk;
     if (!parseStateJson(text.data(), text.size(), chunk))
         return kResultFalse;
-    // Parameter values belong to the component state; only the CC map is the controller's.
+    // Parameter values belong to the component state; the CC map and pad overrides are the
+    // controller's.
     if (chunk.hasCcMap)
         adoptCcMap(chunk.ccMap);
+    bankControl.adoptRestoredPadOverrides(chunk.hasSampler ? chunk.pads : SamplerPadOverrides{});
+    bankControl.sendBankState("restore");
     return kResultOk;
 }
 
@@ -86,7 +92,7 @@ tresult PLUGIN_API TarnuController::getState(IBStream* stream) {
     if (!stream)
         return kResultFalse;
     std::string text;
-    writeControllerStateJson(text, ccMapCustom ? &ccMap : nullptr, nullptr);
+    writeControllerStateJson(text, ccMapCustom ? &ccMap : nullptr, &bankControl.currentPadOverrides());
     int32 written = 0;
     return stream->write(text.data(), static_cast<int32>(text.size()), &written);
 }

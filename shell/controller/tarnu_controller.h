@@ -11,6 +11,8 @@
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 
+#include "banks/bank_control.h"
+#include "controller/bank_bridge.h"
 #include "controller/bridge_host.h"
 #include "diagnostics/host_facts.h"
 #include "diagnostics/lifecycle_log.h"
@@ -27,6 +29,8 @@ class TarnuController : public Steinberg::Vst::EditControllerEx1,
                         public BridgeHost {
 public:
     using BridgeSink = BridgeHost::BridgeSink;
+    // The bank control's way to the page, the host and the processor.
+    using BankBridge = tarnu::BankBridge;
 
     TarnuController();
     ~TarnuController() override;
@@ -134,6 +138,10 @@ private:
     // The pad overrides that state document carries; null while there are none.
     const SamplerPadOverrides* uiPadOverrides() const;
 
+    friend BankBridge;
+
+    BankBridge bankBridge{*this};
+    BankControl bankControl{&bankBridge};
     BridgeSink bridgeSink;
     std::int32_t lastUiParamId = -1;
     double lastUiParamValue = -1.0;
