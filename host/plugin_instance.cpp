@@ -34,6 +34,17 @@ bool streamToBytes(MemoryStream& stream, std::vector<char>& out) {
     return true;
 }
 
+// Through the point held for that side, or else one asked of the side itself (a single-object
+// plug-in holds none).
+tresult notifyThrough(IConnectionPoint* point, FUnknown* side, IMessage* message) {
+    IPtr<IConnectionPoint> asked;
+    if (!point && side) {
+        asked = owned(queryFrom<IConnectionPoint>(side));
+        point = asked;
+    }
+    return point ? point->notify(message) : kNoInterface;
+}
+
 std::string asciiOf(const String128 text) {
     char ascii[129] = {};
     UString(const_cast<TChar*>(text), 128).toAscii(ascii, 128);
@@ -47,6 +58,24 @@ bool PluginInstance::fail(const std::string& message) {
     close();
     lastError = message;
     return false;
+}
+
+bool PluginInstance::refuse(const char* message) {
+    lastError = message;
+    return false;
+}
+
+bool PluginInstance::readComponentState(IBStream& stream) {
+    if (comp->getState(&stream) != kResultOk)
+        return refuse("the processor refused getState");
+    return true;
+}
+
+bool PluginInstance::passComponentState(IBStream& stream) {
+    stream.seek(0, IBStream::kIBSeekSet, nullptr);
+    if (edit->setComponentState(&stream) != kResultOk)
+        return refuse("the controller refused setComponentState");
+    return true;
 }
 
 bool PluginInstance::open(Module& module, HostApplication& host,
@@ -226,73 +255,41 @@ bool PluginInstance::getComponentState(std::vector<char>& out) {
     if (!comp)
         return fail("no instance");
     MemoryStream stream;
-    if (comp->getState(&stream) != kResultOk) {
-        lastError = "the processor refused getState";
-        return false;
-    }
-    return streamToBytes(stream, out);
+    return readComponentState(stream) && streamToBytes(stream, out);
 }
 
 bool PluginInstance::setComponentState(const std::vector<char>& data) {
-    if (!comp || !edit) {
-        lastError = "no instance";
-        return false;
-    }
+    if (!comp || !edit)
+        return refuse("no instance");
     MemoryStream stream(const_cast<char*>(data.data()), static_cast<TSize>(data.size()));
-    if (comp->setState(&stream) != kResultOk) {
-        lastError = "the processor refused setState";
-        return false;
-    }
-    stream.seek(0, IBStream::kIBSeekSet, nullptr);
-    if (edit->setComponentState(&stream) != kResultOk) {
-        lastError = "the controller refused setComponentState";
-        return false;
-    }
-    return true;
+    if (comp->setState(&stream) != kResultOk)
+        return refuse("the processor refused setState");
+    return passComponentState(stream);
 }
 
 bool PluginInstance::getControllerState(std::vector<char>& out) {
-    if (!edit) {
-        lastError = "no instance";
-        return false;
-    }
+    if (!edit)
+        return refuse("no instance");
     MemoryStream stream;
-    if (edit->getState(&stream) != kResultOk) {
-        lastError = "the controller refused getState";
-        return false;
-    }
+    if (edit->getState(&stream) != kResultOk)
+        return refuse("the controller refused getState");
     return streamToBytes(stream, out);
 }
 
 bool PluginInstance::setControllerState(const std::vector<char>& data) {
-    if (!edit) {
-        lastError = "no instance";
-        return false;
-    }
+    if (!edit)
+        return refuse("no instance");
     MemoryStream stream(const_cast<char*>(data.data()), static_cast<TSize>(data.size()));
-    if (edit->setState(&stream) != kResultOk) {
-        lastError = "the controller refused setState";
-        return false;
-    }
+    if (edit->setState(&stream) != kResultOk)
+        return refuse("the controller refused setState");
     return true;
 }
 
 bool PluginInstance::syncControllerToComponent() {
-    if (!comp || !edit) {
-        lastError = "no instance";
-        return false;
-    }
+    if (!comp || !edit)
+        return refuse("no instance");
     MemoryStream stream;
-    if (comp->getState(&stream) != kResultOk) {
-        lastError = "the processor refused getState";
-        return false;
-    }
-    stream.seek(0, IBStream::kIBSeekSet, nullptr);
-    if (edit->setComponentState(&stream) != kResultOk) {
-        lastError = "the controller refused setComponentState";
-        return false;
-    }
-    return true;
+    return readComponentState(stream) && passComponentState(stream);
 }
 
 std::vector<ProgramListEntry> PluginInstance::programLists() {
@@ -332,23 +329,11 @@ IPtr<IMessage> PluginInstance::createMessage(const char* messageId) {
 }
 
 tresult PluginInstance::notifyProcessor(IMessage* message) {
-    IConnectionPoint* point = compPoint;
-    IPtr<IConnectionPoint> asked;
-    if (!point && comp) {
-        asked = owned(queryFrom<IConnectionPoint>(comp));
-        point = asked;
-    }
-    return point ? point->notify(message) : kNoInterface;
+    return notifyThrough(compPoint, comp, message);
 }
 
 tresult PluginInstance::notifyController(IMessage* message) {
-    IConnectionPoint* point = editPoint;
-    IPtr<IConnectionPoint> asked;
-    if (!point && edit) {
-        asked = owned(queryFrom<IConnectionPoint>(edit));
-        point = asked;
-    }
-    return point ? point->notify(message) : kNoInterface;
+    return notifyThrough(editPoint, edit, message);
 }
 
 } // namespace tarnu::host

@@ -100,6 +100,11 @@ public:
 
 private:
     bool fail(const std::string& message);
+    // Records the error and keeps the instance as it is.
+    bool refuse(const char* message);
+    // The component's state into `stream`, and `stream` from its start to the controller.
+    bool readComponentState(Steinberg::IBStream& stream);
+    bool passComponentState(Steinberg::IBStream& stream);
 
     std::shared_ptr<LoadedLibrary> library;
     HostApplication* hostContext = nullptr;
