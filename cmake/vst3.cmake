@@ -54,13 +54,13 @@ if(NOT TARGET tarnu_vst3sdk)
 endif()
 
 # tarnu_add_vst3_bundle(<target> NAME <name> SOURCES <src...> [LIBRARIES <lib...>]
-#                       [EXPORTS <symbol-or-pattern...>])
+#                       [EXPORTS <symbol-or-pattern...>] [CXX_EXPORTS <pattern...>])
 # Builds <name>.vst3/Contents/x86_64-linux/<name>.so in the build root. Every symbol is
 # hidden except the module entries, GetPluginFactory and the EXPORTS patterns, so two
 # plug-ins built on the same SDK never bind to each other's copies. <target>_install
 # copies the bundle into ~/.vst3.
 function(tarnu_add_vst3_bundle target)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES;EXPORTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBRARIES;EXPORTS;CXX_EXPORTS" ${ARGN})
   if(NOT ARG_NAME)
     set(ARG_NAME ${target})
   endif()
@@ -84,6 +84,14 @@ function(tarnu_add_vst3_bundle target)
   foreach(sym ${symbols})
     string(APPEND script "    ${sym};\n")
   endforeach()
+  # CXX_EXPORTS patterns match demangled C++ names, such as functions taking class types.
+  if(ARG_CXX_EXPORTS)
+    string(APPEND script "    extern \"C++\" {\n")
+    foreach(sym ${ARG_CXX_EXPORTS})
+      string(APPEND script "      ${sym};\n")
+    endforeach()
+    string(APPEND script "    };\n")
+  endif()
   string(APPEND script "  local:\n    *;\n};\n")
   set(script_file ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports.map)
   file(WRITE ${script_file} "${script}")

@@ -12,6 +12,7 @@ PACKAGES=(
   libglib2.0-dev
   libssl-dev
   libcurl4-openssl-dev libarchive-dev
+  libwebkit2gtk-4.1-dev xvfb
 )
 
 missing=()

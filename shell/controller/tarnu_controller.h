@@ -47,6 +47,7 @@ public:
     Steinberg::tresult PLUGIN_API getState(Steinberg::IBStream* stream) override;
     Steinberg::tresult PLUGIN_API setParamNormalized(Steinberg::Vst::ParamID id,
                                                      Steinberg::Vst::ParamValue value) override;
+    Steinberg::IPlugView* PLUGIN_API createView(Steinberg::FIDString name) override;
 
     // IMidiMapping
     Steinberg::tresult PLUGIN_API getMidiControllerAssignment(

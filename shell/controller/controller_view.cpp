@@ -1,0 +1,15 @@
+// The controller's one view: the web editor, for the name "editor".
+#include <cstring>
+
+#include "controller/tarnu_controller.h"
+#include "editor/web_view_plug_view.h"
+
+namespace tarnu {
+
+Steinberg::IPlugView* PLUGIN_API TarnuController::createView(Steinberg::FIDString name) {
+    if (!name || std::strcmp(name, "editor") != 0)
+        return nullptr;
+    return createWebViewEditor(this, nullptr);
+}
+
+} // namespace tarnu
