@@ -7,20 +7,10 @@
 -- Exits 1 on any failure.
 local rate = tonumber(arg and arg[1]) or 48000
 local dir = arg and arg[2] or ("/tmp/brisquelle-ardour-" .. rate)
-local vst3_folder = os.getenv("BRISQUELLE_VST3_FOLDER")
 local MIX_DRY, MIX_WET = 12, 13  -- parameter ids
-
--- Ardour saves its settings on exit: put the plug-in path back the way it was.
-local saved_path = ARDOUR.config():get_plugin_path_vst3()
-local function finish(code)
-  ARDOUR.config():set_plugin_path_vst3(saved_path)
-  if Session then close_session() end
-  os.exit(code)
-end
-
-local function check(condition, message)
-  if not condition then error(message, 0) end
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local support = dofile(here .. "session_support.lua")
+local check = support.check
 
 local function find_plugin_on(track)
   local proc = track:nth_plugin(0)
@@ -42,15 +32,10 @@ local function peak(track, seconds)
 end
 
 local function main()
-  local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-  check(backend, "no Dummy backend")
-  backend:set_device_name("Impulses")
-  backend:set_sample_rate(rate)
-  check(create_session(dir, "brisquelle", rate), "cannot create a session in " .. dir)
+  support.open_session(dir, "brisquelle", "Impulses", rate)
   print(string.format("session: %s at %d Hz, backend %s", dir, Session:nominal_sample_rate(),
                       AudioEngine:current_backend_name()))
 
-  if vst3_folder then ARDOUR.config():set_plugin_path_vst3(vst3_folder) end
   -- Listing first makes the preloaded refresh run before the lookup.
   local listed = false
   for p in ARDOUR.LuaAPI.list_plugins():iter() do
@@ -60,12 +45,7 @@ local function main()
     end
   end
   check(listed, "Ardour lists no VST3 plug-in named Brisquelle")
-  local plug = ARDOUR.LuaAPI.new_plugin(Session, "Brisquelle", ARDOUR.PluginType.VST3, "")
-  check(not plug:isnil(), "Ardour cannot instantiate the VST3 plug-in Brisquelle")
-  local track = Session:new_audio_track(2, 2, nil, 1, "echo", ARDOUR.PresentationInfo.max_order,
-                                        ARDOUR.TrackMode.Normal, true):front()
-  check(track:add_processor_by_index(plug, 0, nil, true) == 0, "the track refused the plug-in")
-  local plugin = plug:to_insert():plugin(0)
+  local plug, track, plugin = support.add_plugin_track()
   print(string.format("plug-in: %s by %s, %d parameters, latency %d samples",
                       plugin:name(), plugin:maker(), plugin:parameter_count(), plug:signal_latency()))
 
@@ -99,10 +79,4 @@ local function main()
   check(math.abs(dry) < 1e-6 and math.abs(wet_value - 0.8) < 1e-6, "the reloaded session lost the plug-in's values")
 end
 
-local ok, message = pcall(main)
-if not ok then
-  print("FAIL: " .. tostring(message))
-  finish(1)
-end
-print("OK")
-finish(0)
+support.run(main, print)

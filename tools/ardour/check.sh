@@ -4,18 +4,8 @@
 #   bash tools/ardour/check.sh [path/to/Brisquelle.vst3]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-bundle="$(realpath "${1:-$here/../../build/Brisquelle.vst3}")"
-ardour_lib=/usr/lib/ardour7
-[ -d "$bundle" ] || { echo "no bundle at $bundle" >&2; exit 1; }
-[ -x "$ardour_lib/ardour-vst3-scanner" ] || { echo "Ardour 7 is not installed (apt-get install ardour)" >&2; exit 1; }
-
-work="$(mktemp -d /tmp/brisquelle-ardour.XXXXXX)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/vst3" "$work/config" "$work/cache"
-# Ardour's settings, scan cache and plug-in lists stay in the scratch folder.
-export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-cp -r "$bundle" "$work/vst3/"
-cc -shared -fPIC -O2 -o "$work/vst3_refresh_preload.so" "$here/vst3_refresh_preload.c" -ldl
+. "$here/ardour_scratch.sh"
+ardour_scratch "${1:-}" brisquelle-ardour
 
 echo "== ardour-vst3-scanner"
 LD_LIBRARY_PATH="$ardour_lib" "$ardour_lib/ardour-vst3-scanner" -f -v "$work/vst3/Brisquelle.vst3"

@@ -4,7 +4,6 @@
 --   BRISQUELLE_VST3_FOLDER=<dir holding Brisquelle.vst3> LD_PRELOAD=<vst3_refresh_preload.so> \
 --     ardour7-lua tools/ardour/controller_session.lua [session dir]
 local dir = arg and arg[1] or "/tmp/brisquelle-controller-session"
-local vst3_folder = os.getenv("BRISQUELLE_VST3_FOLDER")
 local PRESETS = {"Vocal Bounce", "Dotted Pong", "Three Over Four", "Near And Far", "Swirl Wash",
                  "Ducked Slap", "Full Chain"}
 local TONE_HIGH = 7  -- parameter id
@@ -15,32 +14,15 @@ local function say(fmt, ...)
   io.stderr:flush()
 end
 
-local function check(condition, message)
-  if not condition then error(message, 0) end
-end
-
-local saved_path = ARDOUR.config():get_plugin_path_vst3()
-local function finish(code)
-  ARDOUR.config():set_plugin_path_vst3(saved_path)
-  if Session then close_session() end
-  os.exit(code)
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
+local support = dofile(here .. "session_support.lua")
+local check = support.check
 
 local function main()
-  local backend = AudioEngine:set_backend("None (Dummy)", "", "")
-  check(backend, "no Dummy backend")
-  backend:set_device_name("Silence")
-  backend:set_sample_rate(48000)
-  check(create_session(dir, "controller", 48000), "cannot create a session in " .. dir)
-  if vst3_folder then ARDOUR.config():set_plugin_path_vst3(vst3_folder) end
+  support.open_session(dir, "controller", "Silence", 48000)
   for _ in ARDOUR.LuaAPI.list_plugins():iter() do end
 
-  local plug = ARDOUR.LuaAPI.new_plugin(Session, "Brisquelle", ARDOUR.PluginType.VST3, "")
-  check(not plug:isnil(), "Ardour cannot instantiate the VST3 plug-in Brisquelle")
-  local track = Session:new_audio_track(2, 2, nil, 1, "echo", ARDOUR.PresentationInfo.max_order,
-                                        ARDOUR.TrackMode.Normal, true):front()
-  check(track:add_processor_by_index(plug, 0, nil, true) == 0, "the track refused the plug-in")
-  local plugin = plug:to_insert():plugin(0)
+  local plug, _, plugin = support.add_plugin_track()
 
   -- The program-change parameter is the host's, not automation: 25 are listed.
   local count = plugin:parameter_count()
@@ -85,10 +67,4 @@ local function main()
   check(math.abs(value - 8000) < 0.5, "the reloaded session lost tone.high")
 end
 
-local ok, message = pcall(main)
-if not ok then
-  say("FAIL: %s", tostring(message))
-  finish(1)
-end
-say("OK")
-finish(0)
+support.run(main, function(line) say("%s", line) end)
