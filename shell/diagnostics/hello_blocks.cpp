@@ -3,7 +3,6 @@
 
 #include "diagnostics/host_json.h"
 #include "diagnostics/json_members.h"
-#include "diagnostics/text_field.h"
 #include "documents/json_text.h"
 
 namespace tarnu {
@@ -19,18 +18,9 @@ const char* targetName(DiagnosticTarget target) {
 void appendUi(std::string& out, const UiBundleFacts& ui) {
     out += ",\"ui\":{";
     bool first = true;
-    if (!fieldText(ui.buildTime).empty()) {
-        appendJsonKey(out, first, "buildTime");
-        appendJsonQuotedField(out, ui.buildTime);
-    }
-    if (!fieldText(ui.sourceRevision).empty()) {
-        appendJsonKey(out, first, "sourceRevision");
-        appendJsonQuotedField(out, ui.sourceRevision);
-    }
-    if (!fieldText(ui.sha256).empty()) {
-        appendJsonKey(out, first, "sha256");
-        appendJsonQuotedField(out, ui.sha256);
-    }
+    appendJsonTextIfAny(out, first, "buildTime", ui.buildTime);
+    appendJsonTextIfAny(out, first, "sourceRevision", ui.sourceRevision);
+    appendJsonTextIfAny(out, first, "sha256", ui.sha256);
     out += '}';
 }
 

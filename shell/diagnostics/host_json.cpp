@@ -87,18 +87,9 @@ bool bypassChanged(const HostFacts& previous, const HostFacts& current) {
 void writeDiagnosticHostJson(std::string& out, const HostFacts& f) {
     out += '{';
     bool first = true;
-    if (!fieldText(f.hostName).empty()) {
-        appendJsonKey(out, first, "hostName");
-        appendJsonQuotedField(out, f.hostName);
-    }
-    if (!fieldText(f.hostVersion).empty()) {
-        appendJsonKey(out, first, "hostVersion");
-        appendJsonQuotedField(out, f.hostVersion);
-    }
-    if (!fieldText(f.hostPath).empty()) {
-        appendJsonKey(out, first, "hostPath");
-        appendJsonQuotedField(out, f.hostPath);
-    }
+    appendJsonTextIfAny(out, first, "hostName", f.hostName);
+    appendJsonTextIfAny(out, first, "hostVersion", f.hostVersion);
+    appendJsonTextIfAny(out, first, "hostPath", f.hostPath);
     if (const char* validator = validatorName(f.validatorHost)) {
         appendJsonKey(out, first, "validatorHost");
         jsonAppendQuoted(out, validator);

@@ -1,10 +1,12 @@
 // Small helpers the diagnostic writers share: member keys with their commas, bounded text
-// fields, and plain decimal integers.
+// fields and text members left out when empty, and plain decimal integers.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "diagnostics/text_field.h"
 
 namespace tarnu {
 
@@ -17,6 +19,14 @@ void appendJsonQuotedField(std::string& out, const char* field, std::size_t capa
 template <std::size_t N>
 void appendJsonQuotedField(std::string& out, const char (&field)[N]) {
     appendJsonQuotedField(out, field, N);
+}
+
+// The member "key":"text" only when the field holds text; an empty field is left out.
+template <std::size_t N>
+void appendJsonTextIfAny(std::string& out, bool& first, const char* key, const char (&field)[N]) {
+    if (fieldText(field).empty()) return;
+    appendJsonKey(out, first, key);
+    appendJsonQuotedField(out, field);
 }
 
 void appendJsonBool(std::string& out, bool value);

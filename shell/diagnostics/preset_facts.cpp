@@ -9,13 +9,6 @@ namespace tarnu {
 
 namespace {
 
-template <std::size_t N>
-void appendTextIfAny(std::string& out, bool& first, const char* key, const char (&field)[N]) {
-    if (fieldText(field).empty()) return;
-    appendJsonKey(out, first, key);
-    appendJsonQuotedField(out, field);
-}
-
 void appendCountIfAny(std::string& out, bool& first, const char* key, std::int32_t value) {
     if (value < 0) return;
     appendJsonKey(out, first, key);
@@ -36,12 +29,12 @@ void writeDiagnosticBankJson(std::string& out, const BankFacts& f) {
     bool first = true;
     appendJsonKey(out, first, "id");
     appendJsonQuotedField(out, f.id);
-    appendTextIfAny(out, first, "name", f.name);
-    appendTextIfAny(out, first, "kind", f.kind);
-    appendTextIfAny(out, first, "version", f.version);
-    appendTextIfAny(out, first, "sha256", f.sha256);
-    appendTextIfAny(out, first, "source", f.source);
-    appendTextIfAny(out, first, "entryId", f.entryId);
+    appendJsonTextIfAny(out, first, "name", f.name);
+    appendJsonTextIfAny(out, first, "kind", f.kind);
+    appendJsonTextIfAny(out, first, "version", f.version);
+    appendJsonTextIfAny(out, first, "sha256", f.sha256);
+    appendJsonTextIfAny(out, first, "source", f.source);
+    appendJsonTextIfAny(out, first, "entryId", f.entryId);
     appendCountIfAny(out, first, "index", f.index);
     appendCountIfAny(out, first, "zoneCount", f.zoneCount);
     appendCountIfAny(out, first, "roundRobinGroups", f.roundRobinGroups);
@@ -58,8 +51,8 @@ void writeDiagnosticPresetStateJson(std::string& out, const PresetStateFacts& f)
     bool first = true;
     appendJsonKey(out, first, "factoryCount");
     jsonAppendNumber(out, static_cast<double>(f.factoryCount));
-    appendTextIfAny(out, first, "currentId", f.currentId);
-    appendTextIfAny(out, first, "currentName", f.currentName);
+    appendJsonTextIfAny(out, first, "currentId", f.currentId);
+    appendJsonTextIfAny(out, first, "currentName", f.currentName);
     appendJsonKey(out, first, "dirty");
     appendJsonBool(out, f.dirty != 0);
     appendJsonKey(out, first, "userPresetsSupported");
