@@ -29,16 +29,7 @@ tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags) {
 }
 
 tresult PLUGIN_API ComponentHandler::queryInterface(const TUID queried, void** obj) {
-    if (!obj)
-        return kInvalidArgument;
-    if (FUnknownPrivate::iidEqual(queried, FUnknown::iid) ||
-        FUnknownPrivate::iidEqual(queried, IComponentHandler::iid)) {
-        addRef();
-        *obj = static_cast<IComponentHandler*>(this);
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
+    return answerOwnInterface(static_cast<IComponentHandler*>(this), queried, obj);
 }
 
 } // namespace tarnu::host

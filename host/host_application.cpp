@@ -37,16 +37,7 @@ tresult PLUGIN_API HostApplication::createInstance(TUID cid, TUID interfaceId, v
 }
 
 tresult PLUGIN_API HostApplication::queryInterface(const TUID queried, void** obj) {
-    if (!obj)
-        return kInvalidArgument;
-    if (FUnknownPrivate::iidEqual(queried, FUnknown::iid) ||
-        FUnknownPrivate::iidEqual(queried, IHostApplication::iid)) {
-        addRef();
-        *obj = static_cast<IHostApplication*>(this);
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
+    return answerOwnInterface(static_cast<IHostApplication*>(this), queried, obj);
 }
 
 } // namespace tarnu::host

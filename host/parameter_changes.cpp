@@ -43,16 +43,7 @@ tresult PLUGIN_API ParamValueQueue::addPoint(int32 sampleOffset, ParamValue valu
 }
 
 tresult PLUGIN_API ParamValueQueue::queryInterface(const TUID queried, void** obj) {
-    if (!obj)
-        return kInvalidArgument;
-    if (FUnknownPrivate::iidEqual(queried, FUnknown::iid) ||
-        FUnknownPrivate::iidEqual(queried, IParamValueQueue::iid)) {
-        addRef();
-        *obj = static_cast<IParamValueQueue*>(this);
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
+    return answerOwnInterface(static_cast<IParamValueQueue*>(this), queried, obj);
 }
 
 ParameterChanges::ParameterChanges(int32 maxParameters, int32 maxPointsPerParameter) {
@@ -91,16 +82,7 @@ IParamValueQueue* PLUGIN_API ParameterChanges::addParameterData(const ParamID& i
 }
 
 tresult PLUGIN_API ParameterChanges::queryInterface(const TUID queried, void** obj) {
-    if (!obj)
-        return kInvalidArgument;
-    if (FUnknownPrivate::iidEqual(queried, FUnknown::iid) ||
-        FUnknownPrivate::iidEqual(queried, IParameterChanges::iid)) {
-        addRef();
-        *obj = static_cast<IParameterChanges*>(this);
-        return kResultOk;
-    }
-    *obj = nullptr;
-    return kNoInterface;
+    return answerOwnInterface(static_cast<IParameterChanges*>(this), queried, obj);
 }
 
 } // namespace tarnu::host
