@@ -60,7 +60,9 @@ TEST(ComponentFactory, ExportsOnlyEntriesFactoryKernelAndTarnuFunctions) {
     ASSERT_NE(pipe, nullptr);
     const std::regex allowed(
         "(ModuleEntry|ModuleExit|bundleEntry|bundleExit|GetPluginFactory|"
-        "zkpr_audio_tarnu_brisquelle_[0-9a-f]{12}_[a-z_]+|tarnu[A-Z][A-Za-z]*)");
+        "zkpr_audio_tarnu_brisquelle_[0-9a-f]{12}_[a-z_]+|tarnu[A-Z][A-Za-z]*|"
+        // the editor helpers that take class types, with type-encoded names
+        "_Z[0-9]+tarnu[A-Z][A-Za-z]*(B5cxx11)?[A-Za-z0-9_]*)");
     char line[1024];
     int kernelEntries = 0, total = 0;
     while (std::fgets(line, sizeof line, pipe)) {
