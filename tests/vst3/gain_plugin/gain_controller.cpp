@@ -7,6 +7,7 @@
 
 #include "base/source/fstring.h"
 #include "gain_ids.h"
+#include "gain_wire.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 
@@ -41,9 +42,7 @@ tresult PLUGIN_API GainController::setComponentState(IBStream* state) {
     if (!state)
         return kInvalidArgument;
     char bytes[kStateSize];
-    int32 got = 0;
-    if (state->read(bytes, kStateSize, &got) != kResultOk || got != kStateSize ||
-        std::memcmp(bytes, kStateTag, 4) != 0)
+    if (!readStateBlock(*state, bytes))
         return kResultFalse;
     double value = 0;
     std::memcpy(&value, bytes + 4, 8);
@@ -74,11 +73,10 @@ tresult PLUGIN_API GainController::setParamNormalized(ParamID id, ParamValue val
 }
 
 tresult PLUGIN_API GainController::notify(IMessage* message) {
-    if (!message || !message->getMessageID() ||
-        std::strcmp(message->getMessageID(), kPongMessage) != 0)
+    if (!isMessage(message, kPongMessage))
         return EditControllerEx1::notify(message);
     double value = 0;
-    if (message->getAttributes() && message->getAttributes()->getFloat(kValueAttr, value) == kResultOk)
+    if (messageValue(message, value))
         EditController::setParamNormalized(kEchoId, value);
     return kResultOk;
 }

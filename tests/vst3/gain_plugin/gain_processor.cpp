@@ -5,6 +5,7 @@
 
 #include "base/source/fstring.h"
 #include "gain_ids.h"
+#include "gain_wire.h"
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
@@ -99,9 +100,7 @@ tresult PLUGIN_API GainProcessor::setState(IBStream* state) {
     if (!state)
         return kInvalidArgument;
     char bytes[kStateSize];
-    int32 got = 0;
-    if (state->read(bytes, kStateSize, &got) != kResultOk || got != kStateSize ||
-        std::memcmp(bytes, kStateTag, 4) != 0)
+    if (!readStateBlock(*state, bytes))
         return kResultFalse;
     std::memcpy(&gain, bytes + 4, 8);
     std::memcpy(&lastPing, bytes + 12, 8);
@@ -109,11 +108,10 @@ tresult PLUGIN_API GainProcessor::setState(IBStream* state) {
 }
 
 tresult PLUGIN_API GainProcessor::notify(IMessage* message) {
-    if (!message || !message->getMessageID() ||
-        std::strcmp(message->getMessageID(), kPingMessage) != 0)
+    if (!isMessage(message, kPingMessage))
         return AudioEffect::notify(message);
     double value = 0;
-    if (message->getAttributes() && message->getAttributes()->getFloat(kValueAttr, value) == kResultOk)
+    if (messageValue(message, value))
         lastPing = value;
     if (IPtr<IMessage> reply = owned(allocateMessage())) {
         reply->setMessageID(kPongMessage);
