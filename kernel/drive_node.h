@@ -171,3 +171,8 @@ TARNU_HOT_INLINE StereoPair drivePairTick(DriveNode& left, DriveNode& right, dou
   return StereoPair{driveNodeSum(left), driveNodeSum(right)};
 #endif
 }
+
+// drivePairTick over a block, each driven sample then scaled by `trim`: the same bits, with the
+// oversampled points of a whole stretch shaped first and the decimation sums of several frames
+// run side by side, so no sum waits on the one before it.
+void drivePairBlock(DriveNode& left, DriveNode& right, double* l, double* r, int count, double trim);

@@ -153,12 +153,7 @@ bool process(BrisquelleState& state, const AudioBlock& block) {
   }
 
   if (state.satOn != 0) {
-    const double trim = state.satTrim;
-    for (int i = 0; i < count; ++i) {
-      const StereoPair driven = drivePairTick(state.driveL, state.driveR, left[i], right[i]);
-      left[i] = driven.left * trim;
-      right[i] = driven.right * trim;
-    }
+    drivePairBlock(state.driveL, state.driveR, left, right, count, state.satTrim);
   }
   if (state.compOn != 0) {
     for (int i = 0; i < count; ++i) {
