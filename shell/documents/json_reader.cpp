@@ -55,6 +55,19 @@ bool overflowed(const unsigned char* p, const unsigned char* end, bool hex) {
   return order + exponent > 0;
 }
 
+// The end of what std::from_chars took from the digits at `body`, with strtod's infinity or zero
+// for a number out of range; null when it took nothing.
+const unsigned char* fromCharsEnd(std::from_chars_result r, const unsigned char* body, bool hex,
+                                  double& value) {
+  const auto* stop = reinterpret_cast<const unsigned char*>(r.ptr);
+  if (r.ec == std::errc()) return stop;
+  if (r.ec == std::errc::result_out_of_range) {
+    value = overflowed(body, stop, hex) ? std::numeric_limits<double>::infinity() : 0.0;
+    return stop;
+  }
+  return nullptr;
+}
+
 // Parses an unsigned number body at p (after any sign); returns the end of what was used, or null.
 const unsigned char* parseNumberBody(const unsigned char* p, const unsigned char* end, double& value) {
   if (p == end || *p == '+' || *p == '-') return nullptr;
@@ -65,27 +78,14 @@ const unsigned char* parseNumberBody(const unsigned char* p, const unsigned char
     const bool hasDigits = body != end && (isHexDigit(*body) || (*body == '.' && body + 1 != end && isHexDigit(body[1])));
     if (hasDigits) {
       const std::from_chars_result r = std::from_chars(first + 2, last, value, std::chars_format::hex);
-      if (r.ec == std::errc()) return reinterpret_cast<const unsigned char*>(r.ptr);
-      if (r.ec == std::errc::result_out_of_range) {
-        value = overflowed(body, reinterpret_cast<const unsigned char*>(r.ptr), true)
-                    ? std::numeric_limits<double>::infinity()
-                    : 0.0;
-        return reinterpret_cast<const unsigned char*>(r.ptr);
-      }
+      if (const unsigned char* stop = fromCharsEnd(r, body, true, value)) return stop;
     }
     // "0x" without hexadecimal digits: strtod takes the 0 alone.
     value = 0.0;
     return p + 1;
   }
   const std::from_chars_result r = std::from_chars(first, last, value, std::chars_format::general);
-  if (r.ec == std::errc()) return reinterpret_cast<const unsigned char*>(r.ptr);
-  if (r.ec == std::errc::result_out_of_range) {
-    value = overflowed(p, reinterpret_cast<const unsigned char*>(r.ptr), false)
-                ? std::numeric_limits<double>::infinity()
-                : 0.0;
-    return reinterpret_cast<const unsigned char*>(r.ptr);
-  }
-  return nullptr;
+  return fromCharsEnd(r, p, false, value);
 }
 
 }  // namespace
