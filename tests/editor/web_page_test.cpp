@@ -1,0 +1,154 @@
+// The shipped page in a real WebKitGTK web view, embedded into an X11 window of an Xvfb server:
+// it loads over the private scheme, says ready, builds its controls from the hello, sends a
+// switch edit bracketed by begin and end, and follows the controller's parameter changes.
+// Skips when no X server can be had.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "controller_rig.h"
+#include "editor/web_view_plug_view.h"
+#include "platform/web_view_backend.h"
+
+// Last, and its clashing macros gone: Xlib defines None, Bool and friends.
+#include <X11/Xlib.h>
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
+
+namespace {
+
+using namespace Steinberg;
+using Steinberg::Vst::ParamID;
+using tarnu::host::HandlerCall;
+
+// An Xvfb of our own when the environment has no display.
+class XServer {
+public:
+    XServer() {
+        if (const char* display = std::getenv("DISPLAY"); display && display[0])
+            return;
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 2);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char number[16] = {};
+        const ssize_t n = pid > 0 ? read(fds[0], number, sizeof number - 1) : -1;
+        close(fds[0]);
+        if (n > 0)
+            setenv("DISPLAY", (":" + std::string(number, std::strcspn(number, "\n"))).c_str(), 1);
+    }
+    ~XServer() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+
+private:
+    pid_t pid = -1;
+};
+
+// Runs the main loop until `done` or the time is up.
+bool runUntil(const std::function<bool()>& done, int milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        tarnu::platform::pumpWebViewEvents();
+        g_usleep(2000);
+    }
+    return true;
+}
+
+bool sawEdit(const std::vector<HandlerCall>& calls, HandlerCall::Kind kind, ParamID id) {
+    for (const HandlerCall& c : calls)
+        if (c.kind == kind && c.id == id)
+            return true;
+    return false;
+}
+
+double performedValue(const std::vector<HandlerCall>& calls, ParamID id) {
+    double value = -1;
+    for (const HandlerCall& c : calls)
+        if (c.kind == HandlerCall::kPerformEdit && c.id == id)
+            value = c.value;
+    return value;
+}
+
+TEST(EditorPage, RunsInWebKitGtkAgainstTheController) {
+    XServer server;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        GTEST_SKIP() << "no X display";
+    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1120,
+                                              760, 0, 0, 0);
+    XMapWindow(display, parent);
+    XSync(display, 0);
+
+    tarnu::platform::setWebViewLibraryPath(TARNU_WEBVIEW_GTK_LIBRARY);
+    controller_test::Rig rig;
+    rig.open(true, true, false);
+    IPtr<IPlugView> view = owned(tarnu::createWebViewEditor(rig.ctl, TARNU_UI_FOLDER));
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID),
+              kResultOk);
+
+    // index.html, its styles and scripts came over the scheme, and the page said ready.
+    ASSERT_TRUE(runUntil([&] { return rig.ctl->hasSentHello(); }, 20000)) << "no tarnu.ready";
+
+    // Click the reverb switch; the delivery script runs any expression, so the test plays the
+    // user through it.
+    rig.ctl->sendToUi(
+        "(document.querySelector('[data-path=\"verb.on\"] button').click(), {})");
+    ASSERT_TRUE(runUntil([&] { return sawEdit(rig.handler.calls(), HandlerCall::kEndEdit, 17); },
+                         5000));
+    EXPECT_TRUE(sawEdit(rig.handler.calls(), HandlerCall::kBeginEdit, 17));
+    EXPECT_EQ(performedValue(rig.handler.calls(), 17), 1.0);
+    EXPECT_EQ(rig.ctl->getParamNormalized(17), 1.0);
+
+    // An automation change reaches the slider: the page reports the slider back as a dry edit.
+    rig.ctl->setParamNormalized(13, 0.25);
+    rig.ctl->sendToUi(
+        "(window.tarnuHost.postMessage({type: 'tarnu.setParam', path: 'mix.dry', value: "
+        "Number(document.querySelector('[data-path=\"mix.wet\"] input').value)}), {})");
+    ASSERT_TRUE(runUntil([&] { return performedValue(rig.handler.calls(), 12) >= 0; }, 5000));
+    EXPECT_DOUBLE_EQ(performedValue(rig.handler.calls(), 12), 0.25);
+
+    // A body that is not a string is dropped before the controller.
+    const std::uint32_t events = rig.ctl->lifecycle().count();
+    testing::internal::CaptureStderr();
+    rig.ctl->sendToUi("(window.webkit.messageHandlers.tarnu.postMessage(5), {})");
+    runUntil([] { return false; }, 300);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(rig.ctl->lifecycle().count(), events);
+
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_EQ(rig.newest().kind, tarnu::DiagnosticLifecycleKind::EditorClosed);
+    view = nullptr;
+    XDestroyWindow(display, parent);
+    XCloseDisplay(display);
+}
+
+} // namespace
