@@ -7,8 +7,8 @@
 
   // Delay lengths of the two lines, in beats, by division index.
   var DIVISIONS = ["1/8", "1/6", "1/4", "1/3", "3/8", "1/2", "2/3", "3/4", "1", "4/3", "3/2",
-                   "2", "3", "4"].map(function (beats) {
-    return beats + (beats === "1" ? " beat" : " beats");
+                   "2", "3", "4"].map(function (beats, i) {
+    return beats + (i <= 8 ? " beat" : " beats");  // up to index 8 (one beat) it is singular
   });
   var CHOICES = {
     "sync.left": DIVISIONS,
@@ -145,7 +145,7 @@
       var row = element("div", "param");
       row.dataset.path = p.path;
       row.appendChild(element("span", "title", p.title));
-      var valueText = element("span", "value");
+      var valueText = element("span", "value");  // sliders only
       var control;
       if (CHOICES[p.path]) {
         control = choiceControl(p, row, CHOICES[p.path]);
@@ -153,8 +153,8 @@
         control = switchControl(p, row);
       } else {
         control = sliderControl(p, row, valueText);
+        row.appendChild(valueText);
       }
-      row.appendChild(valueText);
       section.appendChild(row);
       controls[p.path] = control;
       control.set(typeof values[p.path] === "number" ? values[p.path] : p.default);

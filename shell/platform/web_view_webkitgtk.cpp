@@ -147,6 +147,10 @@ bool embed(WebView* view, std::uintptr_t parentWindow) {
     gtk_container_add(GTK_CONTAINER(plug), view->webView);
     gtk_widget_show_all(plug);
     view->plug = plug;
+    // Hosts' windows are rarely XEmbed sockets, and under XEmbed the socket maps the plug: map
+    // it ourselves (a socket would have done the same).
+    if (GdkWindow* window = gtk_widget_get_window(plug))
+        gdk_window_show(window);
     return true;
 }
 

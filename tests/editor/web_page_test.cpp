@@ -118,6 +118,19 @@ TEST(EditorPage, RunsInWebKitGtkAgainstTheController) {
     // index.html, its styles and scripts came over the scheme, and the page said ready.
     ASSERT_TRUE(runUntil([&] { return rig.ctl->hasSentHello(); }, 20000)) << "no tarnu.ready";
 
+    // The page is in the host's window and shown: an XEmbed socket would map it, a plain
+    // window does not.
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    ASSERT_NE(XQueryTree(display, parent, &root, &up, &children, &count), 0);
+    ASSERT_EQ(count, 1u);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display, children[0], &attributes);
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    EXPECT_EQ(attributes.width, 1120);
+    EXPECT_EQ(attributes.height, 760);
+    XFree(children);
+
     // Click the reverb switch; the delivery script runs any expression, so the test plays the
     // user through it.
     rig.ctl->sendToUi(
