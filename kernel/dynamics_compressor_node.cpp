@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr double DB_PER_NEPER = 8.685889638065037;  // 20 / ln 10, as stored
-
 double coefficientRate(double sampleRate) { return kmath::clamp(sampleRate, 8000, 384000); }
 
 }  // namespace
@@ -58,33 +56,17 @@ void setDynamicsCompressorRelease(DynamicsCompressorNode& node, double seconds) 
 
 void resetDynamicsCompressorNode(DynamicsCompressorNode& node) { node.reductionDb = 0; }
 
-double dynamicsCompressorNodeTick(DynamicsCompressorNode& node, double sample, double detector) {
-  const double level = kmath::fabs(detector);
-  const double levelDb = level > 1e-12 ? kmath::log(level) * DB_PER_NEPER : -240;
-
-  const double threshold = kmath::clamp(node.thresholdDb, DYNAMICS_MIN_THRESHOLD_DB, 0);
+DynamicsCompressorCurve dynamicsCompressorCurve(const DynamicsCompressorNode& node) {
+  DynamicsCompressorCurve curve{};
+  curve.threshold = kmath::clamp(node.thresholdDb, DYNAMICS_MIN_THRESHOLD_DB, 0);
   const double ratio = kmath::clamp(node.ratio, 1, DYNAMICS_RATIO_LIMIT);
-  const double knee = kmath::clamp(node.kneeDb, 0, DYNAMICS_MAX_KNEE_DB);
-  const double slope = ratio >= DYNAMICS_RATIO_LIMIT ? 1 : 1 - 1 / ratio;
-  const double over = levelDb - threshold;
+  curve.knee = kmath::clamp(node.kneeDb, 0, DYNAMICS_MAX_KNEE_DB);
+  curve.slope = ratio >= DYNAMICS_RATIO_LIMIT ? 1 : 1 - 1 / ratio;
+  curve.half = curve.knee * 0.5;
+  curve.twoKnees = curve.knee + curve.knee;
+  return curve;
+}
 
-  double wanted;
-  if (knee == 0) {
-    wanted = over > 0 ? slope * over : 0;
-  } else {
-    const double half = knee * 0.5;
-    if (over <= -half) {
-      wanted = 0;
-    } else if (over >= half) {
-      wanted = slope * over;
-    } else {
-      wanted = ((half + over) * (slope * (half + over))) / (knee + knee);
-    }
-  }
-
-  const double c = wanted > node.reductionDb ? node.attackCoef : node.releaseCoef;
-  node.reductionDb = kmath::float32(c * node.reductionDb + wanted * (1 - c));
-  const double applied = kmath::min(node.reductionDb, node.maxReductionDb);
-  const double gain = kmath::pow(10, (node.makeupDb - applied) / 20);
-  return gain * sample;
+double dynamicsCompressorNodeTick(DynamicsCompressorNode& node, double sample, double detector) {
+  return dynamicsCompressorCurveTick(node, dynamicsCompressorCurve(node), sample, detector);
 }

@@ -1,6 +1,9 @@
 // Feed-forward peak compressor in dB: soft knee, smoothed reduction capped at 60 dB, makeup gain.
 #pragma once
 
+#include "hot_inline.h"
+#include "math/kmath.h"
+
 constexpr double DYNAMICS_RATIO_LIMIT = 1000;
 constexpr double DYNAMICS_MIN_THRESHOLD_DB = -80;
 constexpr double DYNAMICS_MAX_KNEE_DB = 72;
@@ -31,3 +34,42 @@ void setDynamicsCompressorRelease(DynamicsCompressorNode& node, double seconds);
 void resetDynamicsCompressorNode(DynamicsCompressorNode& node);
 // Compresses `sample` by the level of `detector` (the echo feeds both channels one linked detector).
 double dynamicsCompressorNodeTick(DynamicsCompressorNode& node, double sample, double detector);
+
+// The tick's clamped settings and the values derived from them; the settings hold still over a
+// block, so the echo derives them once per block.
+struct DynamicsCompressorCurve {
+  double threshold;
+  double slope;
+  double knee;
+  double half;
+  double twoKnees;
+};
+
+DynamicsCompressorCurve dynamicsCompressorCurve(const DynamicsCompressorNode& node);
+
+constexpr double DYNAMICS_DB_PER_NEPER = 8.685889638065037;  // 20 / ln 10, as stored
+
+// dynamicsCompressorNodeTick with the settings derived beforehand.
+TARNU_HOT_INLINE double dynamicsCompressorCurveTick(DynamicsCompressorNode& node, const DynamicsCompressorCurve& curve,
+                                                    double sample, double detector) {
+  const double level = kmath::fabs(detector);
+  const double levelDb = level > 1e-12 ? kmath::log(level) * DYNAMICS_DB_PER_NEPER : -240;
+  const double over = levelDb - curve.threshold;
+
+  double wanted;
+  if (curve.knee == 0) {
+    wanted = over > 0 ? curve.slope * over : 0;
+  } else if (over <= -curve.half) {
+    wanted = 0;
+  } else if (over >= curve.half) {
+    wanted = curve.slope * over;
+  } else {
+    wanted = ((curve.half + over) * (curve.slope * (curve.half + over))) / curve.twoKnees;
+  }
+
+  const double c = wanted > node.reductionDb ? node.attackCoef : node.releaseCoef;
+  node.reductionDb = kmath::float32(c * node.reductionDb + wanted * (1 - c));
+  const double applied = kmath::min(node.reductionDb, node.maxReductionDb);
+  const double gain = kmath::pow(10, (node.makeupDb - applied) / 20);
+  return gain * sample;
+}

@@ -156,12 +156,13 @@ bool process(BrisquelleState& state, const AudioBlock& block) {
     drivePairBlock(state.driveL, state.driveR, left, right, count, state.satTrim);
   }
   if (state.compOn != 0) {
+    const DynamicsCompressorCurve curve = dynamicsCompressorCurve(state.compressorL);
     for (int i = 0; i < count; ++i) {
       const double det = kmath::max(kmath::fabs(left[i]), kmath::fabs(right[i]));
       // The two compressors always hold the same settings and state and see one linked
       // detector, so their gains are equal: a unit sample yields that gain once, and the
       // right node's state is kept in step with the left one.
-      const double gain = dynamicsCompressorNodeTick(state.compressorL, 1, det);
+      const double gain = dynamicsCompressorCurveTick(state.compressorL, curve, 1, det);
       state.compressorR.reductionDb = state.compressorL.reductionDb;
       left[i] = gain * left[i];
       right[i] = gain * right[i];
