@@ -100,10 +100,13 @@ bool process(BrisquelleState& state, const AudioBlock& block) {
   double right[MAX];
   double master[MAX];
 
-  // Smoothing, seeding, the cross-feed line, width, bloom, ducking, the dry/wet mix and the
-  // optional reverb: their short recurrences overlap best in one loop.
+  double wetGain[MAX];
+  double dryL[MAX];
+  double dryR[MAX];
+
+  // Smoothing, seeding, the cross-feed line, width and the ducked wet gain; the bloom and the
+  // dry/wet mix follow over the block.
   const double coef = state.smoothingCoef;
-  const bool verbOn = state.verbOn != 0;
   for (int i = 0; i < count; ++i) {
     const double drySmoothed = smoothTowards(state.dryTarget, state.drySmoothed, coef);
     state.drySmoothed = drySmoothed;
@@ -134,23 +137,22 @@ bool process(BrisquelleState& state, const AudioBlock& block) {
 
     const StereoPair lineWet = crossFeedLineTick(state.line, feedL, feedR);
     const StereoPair wide = stereoWidthTick(state.widthNode, lineWet.left, lineWet.right);
-    const StereoPair bloom = reverbPairTick(state.bloomL, state.bloomR, wide.left, wide.right);
+    left[i] = wide.left;
+    right[i] = wide.right;
 
     const double level = envelopeFollowerTick(state.follower, m);
     const double r = level / DUCK_SIDECHAIN_FULL;
     const double g = r < 0 ? 1 : 1 - kmath::min(r, 1);
-    const double wetGain = (state.duckFloor + g * (1 - state.duckFloor)) * wetSmoothed;
-    const double outL = (bloom.left * wetGain) + (drySmoothed * inL);
-    const double outR = (bloom.right * wetGain) + (drySmoothed * inR);
-    if (verbOn) {
-      const StereoPair verb = reverbPairTick(state.verbL, state.verbR, outL, outR);
-      left[i] = verb.left;
-      right[i] = verb.right;
-    } else {
-      left[i] = outL;
-      right[i] = outR;
-    }
+    wetGain[i] = (state.duckFloor + g * (1 - state.duckFloor)) * wetSmoothed;
+    dryL[i] = drySmoothed * inL;
+    dryR[i] = drySmoothed * inR;
   }
+  reverbPairBlock(state.bloomL, state.bloomR, left, right, count);
+  for (int i = 0; i < count; ++i) {
+    left[i] = (left[i] * wetGain[i]) + dryL[i];
+    right[i] = (right[i] * wetGain[i]) + dryR[i];
+  }
+  if (state.verbOn != 0) reverbPairBlock(state.verbL, state.verbR, left, right, count);
 
   if (state.satOn != 0) {
     drivePairBlock(state.driveL, state.driveR, left, right, count, state.satTrim);

@@ -159,3 +159,6 @@ TARNU_HOT_INLINE StereoPair reverbPairTick(ReverbNode& l, ReverbNode& r, double 
 #endif
 }
 
+// reverbPairTick over a block, in place: the same bits, run in stretches over which no ring
+// wraps, so a frame takes no position checks.
+void reverbPairBlock(ReverbNode& l, ReverbNode& r, double* left, double* right, int count);
