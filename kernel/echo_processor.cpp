@@ -2,6 +2,7 @@
 // dry/wet mix, the optional reverb, saturation and compressor stages, and the output level.
 #include "echo_processor.h"
 
+#include <cstring>
 #include <new>
 
 #include "allocation_gate.h"
@@ -12,6 +13,12 @@ namespace {
 
 double smoothTowards(double target, double smoothed, double coef) {
   return kmath::float32(target + (smoothed - target) * coef);
+}
+
+// True when smoothing `smoothed` once more gives it back bit for bit.
+bool isSettled(double target, double smoothed, double coef) {
+  const double next = smoothTowards(target, smoothed, coef);
+  return std::memcmp(&next, &smoothed, sizeof next) == 0;
 }
 
 bool isWhole(double x) { return kmath::floor(x) == x; }
@@ -107,19 +114,34 @@ bool process(BrisquelleState& state, const AudioBlock& block) {
   // Smoothing, seeding, the cross-feed line, width and the ducked wet gain; the bloom and the
   // dry/wet mix follow over the block.
   const double coef = state.smoothingCoef;
-  for (int i = 0; i < count; ++i) {
-    const double drySmoothed = smoothTowards(state.dryTarget, state.drySmoothed, coef);
-    state.drySmoothed = drySmoothed;
-    const double wetSmoothed = smoothTowards(state.wetTarget, state.wetSmoothed, coef);
-    state.wetSmoothed = wetSmoothed;
-    master[i] = state.masterSmoothed = smoothTowards(state.masterTarget, state.masterSmoothed, coef);
-    state.widthSmoothed = smoothTowards(state.widthTarget, state.widthSmoothed, coef);
-    state.straightFeedbackSmoothed =
-        smoothTowards(state.straightFeedbackTarget, state.straightFeedbackSmoothed, coef);
-    state.crossFeedbackSmoothed = smoothTowards(state.crossFeedbackTarget, state.crossFeedbackSmoothed, coef);
-
+  // A smoother at its fixed point stays there while its target holds, and targets hold over a
+  // block: when all six have settled, the block skips them and the setters they feed.
+  const bool settled = isSettled(state.dryTarget, state.drySmoothed, coef) &&
+                       isSettled(state.wetTarget, state.wetSmoothed, coef) &&
+                       isSettled(state.masterTarget, state.masterSmoothed, coef) &&
+                       isSettled(state.widthTarget, state.widthSmoothed, coef) &&
+                       isSettled(state.straightFeedbackTarget, state.straightFeedbackSmoothed, coef) &&
+                       isSettled(state.crossFeedbackTarget, state.crossFeedbackSmoothed, coef);
+  if (settled) {
     setStereoWidth(state.widthNode, state.widthSmoothed);
     setCrossFeedLineFeedback(state.line, state.straightFeedbackSmoothed, state.crossFeedbackSmoothed);
+  }
+  for (int i = 0; i < count; ++i) {
+    if (!settled) {
+      state.drySmoothed = smoothTowards(state.dryTarget, state.drySmoothed, coef);
+      state.wetSmoothed = smoothTowards(state.wetTarget, state.wetSmoothed, coef);
+      state.masterSmoothed = smoothTowards(state.masterTarget, state.masterSmoothed, coef);
+      state.widthSmoothed = smoothTowards(state.widthTarget, state.widthSmoothed, coef);
+      state.straightFeedbackSmoothed =
+          smoothTowards(state.straightFeedbackTarget, state.straightFeedbackSmoothed, coef);
+      state.crossFeedbackSmoothed = smoothTowards(state.crossFeedbackTarget, state.crossFeedbackSmoothed, coef);
+
+      setStereoWidth(state.widthNode, state.widthSmoothed);
+      setCrossFeedLineFeedback(state.line, state.straightFeedbackSmoothed, state.crossFeedbackSmoothed);
+    }
+    const double drySmoothed = state.drySmoothed;
+    const double wetSmoothed = state.wetSmoothed;
+    master[i] = state.masterSmoothed;
 
     const double inL = finiteOrZero(input[i]);
     const double inR = finiteOrZero(input[capacity + i]);
