@@ -1,10 +1,13 @@
 // Saving and restoring the processor's state: one JSON text, no header, no length prefix.
+#include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "pluginterfaces/base/ibstream.h"
 #include "banks/hosted_bank_cache.h"
 #include "documents/state_document.h"
+#include "processor/parameter_table.h"
 #include "processor/tarnu_processor.h"
 
 namespace tarnu {
@@ -15,6 +18,17 @@ namespace {
 
 // A state beyond this is no state of ours; refusing it keeps a runaway stream from eating memory.
 constexpr size_t kMaxStateBytes = 16u * 1024u * 1024u;
+
+// The kernel refuses a value that is not finite, so one kept as it came would be offered again at
+// every chunk and saved as null. A NaN names no value and leaves the parameter as it is; an
+// infinity stands for the end of the range it points to.
+std::optional<double> restorableValue(uint32 index, double value) {
+    if (std::isnan(value))
+        return std::nullopt;
+    if (std::isinf(value))
+        return value < 0 ? TARNU_PARAMS[index].min : TARNU_PARAMS[index].max;
+    return value;
+}
 
 // Reads until the stream fails or runs dry. A short read is not the end: host streams may
 // deliver a state in pieces of any size.
@@ -75,7 +89,8 @@ tresult PLUGIN_API TarnuProcessor::setState(IBStream* stream) {
 
     for (uint32 i = 0; i < TARNU_PARAM_COUNT; ++i)
         if (chunk.paramSet[i])
-            engine.setParamValue(i, chunk.params[i]);
+            if (const std::optional<double> value = restorableValue(i, chunk.params[i]))
+                engine.setParamValue(i, *value);
     if (chunk.variation >= 0)
         engine.setVariation(chunk.variation);
     if (chunk.hasCcMap) {

@@ -117,6 +117,21 @@ TEST_F(ComponentState, RestoredValuesReachTheKernelWithTheNextBlocks) {
     EXPECT_LT(peak, 1e-3f);
 }
 
+TEST_F(ComponentState, NonFiniteRestoredValuesNeverReachTheSavedState) {
+    ASSERT_TRUE(rig.start(48000, 256));
+    ASSERT_EQ(rig.restore("{\"params\":{\"mix.wet\":0.3}}"), kResultOk);
+    // A NaN keeps the value the parameter has; an infinity stands for that end of the range.
+    ASSERT_EQ(rig.restore("{\"params\":{\"mix.wet\":NaN,\"sync.bpm\":1e999,\"tone.low\":-1e999}}"),
+              kResultOk);
+    StereoBuffers in(256, 0.5f), out(256);
+    ASSERT_EQ(rig.process(256, in.channels, 2, out.channels, 2), kResultOk);
+    const std::string state = rig.state();
+    EXPECT_NE(state.find("\"mix.wet\":0.3,"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"sync.bpm\":240,"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"tone.low\":20,"), std::string::npos) << state;
+    EXPECT_EQ(state.find("null"), std::string::npos) << state;
+}
+
 TEST_F(ComponentState, UnreadableStateFailsAndChangesNothing) {
     ASSERT_EQ(rig.restore("{\"params\":{\"mix.wet\":0.3}}"), kResultOk);
     const std::string before = rig.state();
