@@ -34,7 +34,7 @@ double firInOrder(const DriveNode& node) {
 #if defined(__SSE2__)
 namespace {
 
-constexpr int DRIVE_CHUNK_FRAMES = 32;
+constexpr int DRIVE_CHUNK_FRAMES = 128;  // a whole block, so the history moves in and out once
 constexpr int DRIVE_POINTS = DRIVE_HISTORY_LENGTH + DRIVE_OVERSAMPLE_FACTOR * DRIVE_CHUNK_FRAMES;
 
 // The decimation sum of the frames whose newest points are at `newest[0]`, `newest[4]`, ...:
