@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "echo_params.h"
+#include "float_mode.h"
 #include "instance_table.h"
 #include "kmath.h"
 #include "trap_record.h"
@@ -120,6 +121,7 @@ double TARNU_KERNEL_ENTRY(abi_version)(void) {
 double TARNU_KERNEL_ENTRY(create)(uint32_t maxFrames, uint32_t inputChannels, uint32_t outputChannels,
                                   double sampleRate) {
   enter(TARNU_ENTRY_NAME(create));
+  const StandardFloatMode floatMode;
   if (failed()) return 0;
   if (!(sampleRate > 0) || sampleRate - sampleRate != 0) return 0;
   if (maxFrames == 0 || maxFrames > MAX_FRAMES) return 0;
@@ -198,6 +200,7 @@ double TARNU_KERNEL_ENTRY(push_event)(uint32_t handle, uint32_t kind, uint32_t f
 
 double TARNU_KERNEL_ENTRY(process)(uint32_t handle, uint32_t frames) {
   enter(TARNU_ENTRY_NAME(process));
+  const StandardFloatMode floatMode;
   if (failed()) return 1;
   InstanceSlot* slot = slotFor(handle);
   if (slot == nullptr || frames > slot->maximumBlockSize) return 1;
@@ -218,6 +221,7 @@ double TARNU_KERNEL_ENTRY(process)(uint32_t handle, uint32_t frames) {
 
 double TARNU_KERNEL_ENTRY(reset)(uint32_t handle) {
   enter(TARNU_ENTRY_NAME(reset));
+  const StandardFloatMode floatMode;
   if (failed()) return 1;
   InstanceSlot* slot = slotFor(handle);
   if (slot == nullptr) return 1;
