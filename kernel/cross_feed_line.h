@@ -131,8 +131,7 @@ TARNU_HOT_INLINE __m128d swapLanes(__m128d v) { return _mm_shuffle_pd(v, v, 1); 
 
 // readLine on both rings at once: lane 0 reads the left ring, lane 1 the right one.
 TARNU_HOT_INLINE __m128d readLinePair(const Float32Buffer& l, const Float32Buffer& r, double writeIndex,
-                                      __m128d delay) {
-  const __m128d n = _mm_set_pd(ringLength(r), ringLength(l));
+                                      __m128d delay, __m128d n) {
   const __m128d one = _mm_set1_pd(1);
   const __m128d high = _mm_sub_pd(n, _mm_set1_pd(2));
   const __m128d limited = select(_mm_cmplt_pd(high, delay), high, delay);
@@ -170,8 +169,22 @@ TARNU_HOT_INLINE __m128d biquadPairTick(BiquadNode& l, BiquadNode& r, __m128d x)
 }  // namespace cross_feed_detail
 #endif
 
-// Returns (wetL, wetR), also kept in lastWetL and lastWetR.
-TARNU_HOT_INLINE StereoPair crossFeedLineTick(CrossFeedLine& line, double feedL, double feedR) {
+// What a run of ticks between parameter changes may take as fixed: the rings' lengths, and
+// whether both reads have finished fading (a finished fade stays so until a delay changes).
+struct CrossFeedLineSpan {
+  double lengthL;
+  double lengthR;
+  bool faded;
+};
+
+TARNU_HOT_INLINE CrossFeedLineSpan crossFeedLineSpan(const CrossFeedLine& line) {
+  return CrossFeedLineSpan{cross_feed_detail::ringLength(line.bufferL), cross_feed_detail::ringLength(line.bufferR),
+                           line.fadeL >= 1 && line.fadeR >= 1};
+}
+
+// crossFeedLineTick within a span taken from the line since its last parameter change.
+TARNU_HOT_INLINE StereoPair crossFeedLineSpanTick(CrossFeedLine& line, const CrossFeedLineSpan& span, double feedL,
+                                                  double feedR) {
   const double theta = (line.phase + line.phase) * cross_feed_detail::PI;
   double sine;
   double cosine;
@@ -185,9 +198,10 @@ TARNU_HOT_INLINE StereoPair crossFeedLineTick(CrossFeedLine& line, double feedL,
   // double, so the bits are those of the scalar code below.
   using namespace cross_feed_detail;
   __m128d wet;
-  if (line.fadeL >= 1 && line.fadeR >= 1) {
+  if (span.faded || (line.fadeL >= 1 && line.fadeR >= 1)) {
     const __m128d mod = _mm_set_pd(modR, modL);
-    wet = readLinePair(line.bufferL, line.bufferR, write, _mm_add_pd(mod, _mm_set_pd(line.delayR, line.delayL)));
+    wet = readLinePair(line.bufferL, line.bufferR, write, _mm_add_pd(mod, _mm_set_pd(line.delayR, line.delayL)),
+                       _mm_set_pd(span.lengthR, span.lengthL));
   } else {
     const double fadedL = readFaded(line.bufferL, write, modL + line.delayL, modL + line.previousDelayL, line.fadeL);
     const double fadedR = readFaded(line.bufferR, write, modR + line.delayR, modR + line.previousDelayR, line.fadeR);
@@ -222,8 +236,10 @@ TARNU_HOT_INLINE StereoPair crossFeedLineTick(CrossFeedLine& line, double feedL,
   line.writeIndex = line.writeIndex + 1;
   if (static_cast<std::size_t>(line.writeIndex) >= line.bufferL.length) line.writeIndex = 0;
 
-  cross_feed_detail::advanceFade(line.fadeL, line.fadeStep);
-  cross_feed_detail::advanceFade(line.fadeR, line.fadeStep);
+  if (!span.faded) {
+    cross_feed_detail::advanceFade(line.fadeL, line.fadeStep);
+    cross_feed_detail::advanceFade(line.fadeR, line.fadeStep);
+  }
 
   line.phase = line.phase + line.phaseStep;
   if (line.phase >= 1) line.phase = line.phase - 1;
@@ -231,4 +247,9 @@ TARNU_HOT_INLINE StereoPair crossFeedLineTick(CrossFeedLine& line, double feedL,
   line.lastWetL = wetL;
   line.lastWetR = wetR;
   return StereoPair{wetL, wetR};
+}
+
+// Returns (wetL, wetR), also kept in lastWetL and lastWetR.
+TARNU_HOT_INLINE StereoPair crossFeedLineTick(CrossFeedLine& line, double feedL, double feedR) {
+  return crossFeedLineSpanTick(line, crossFeedLineSpan(line), feedL, feedR);
 }

@@ -126,6 +126,7 @@ bool process(BrisquelleState& state, const AudioBlock& block) {
     setStereoWidth(state.widthNode, state.widthSmoothed);
     setCrossFeedLineFeedback(state.line, state.straightFeedbackSmoothed, state.crossFeedbackSmoothed);
   }
+  const CrossFeedLineSpan span = crossFeedLineSpan(state.line);
   for (int i = 0; i < count; ++i) {
     if (!settled) {
       state.drySmoothed = smoothTowards(state.dryTarget, state.drySmoothed, coef);
@@ -157,7 +158,7 @@ bool process(BrisquelleState& state, const AudioBlock& block) {
       feedR = m;
     }
 
-    const StereoPair lineWet = crossFeedLineTick(state.line, feedL, feedR);
+    const StereoPair lineWet = crossFeedLineSpanTick(state.line, span, feedL, feedR);
     const StereoPair wide = stereoWidthTick(state.widthNode, lineWet.left, lineWet.right);
     left[i] = wide.left;
     right[i] = wide.right;
