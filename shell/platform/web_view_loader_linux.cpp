@@ -43,8 +43,6 @@ const WebViewBackend* backend() {
     if (gTried)
         return gBackend;
     gTried = true;
-    if (toolkitConflict())
-        return nullptr;
     const std::string path = gLibraryPath.empty() ? libraryBesideThisBinary() : gLibraryPath;
     // Kept loaded for the life of the process: a GUI toolkit cannot be unloaded safely.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -65,6 +63,9 @@ void setWebViewLibraryPath(const std::string& path) {
 }
 
 WebView* createWebView(const WebViewFrame& frame, const WebViewSetup& setup) {
+    // Asked each time: a host may load GTK 2 after our first web view.
+    if (toolkitConflict())
+        return nullptr;
     const WebViewBackend* b = backend();
     return b ? b->create(frame, setup) : nullptr;
 }

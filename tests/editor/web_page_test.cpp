@@ -2,6 +2,7 @@
 // it loads over the private scheme, says ready, builds its controls from the hello, sends a
 // switch edit bracketed by begin and end, and follows the controller's parameter changes.
 // Skips when no X server can be had.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -162,6 +163,28 @@ TEST(EditorPage, RunsInWebKitGtkAgainstTheController) {
     view = nullptr;
     XDestroyWindow(display, parent);
     XCloseDisplay(display);
+}
+
+// GTK 3 aborts a process that holds GTK 2 (Ardour is one): the editor must refuse there, not
+// take the host down.
+TEST(EditorPage, GtkTwoHostGetsNoWebViewAndKeepsRunning) {
+    XServer server;
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display";
+    // Looked for, not loaded: GTK 2 in this process would refuse every later web view.
+    if (access("/usr/lib/x86_64-linux-gnu/libgtk-x11-2.0.so.0", R_OK) != 0)
+        GTEST_SKIP() << "GTK 2 is not installed";
+    EXPECT_EXIT(
+        {
+            alarm(20);  // mixed toolkits hang rather than fail
+            if (!dlopen("libgtk-x11-2.0.so.0", RTLD_NOW | RTLD_GLOBAL))
+                std::_Exit(3);
+            tarnu::platform::setWebViewLibraryPath(TARNU_WEBVIEW_GTK_LIBRARY);
+            tarnu::platform::WebViewSetup setup;
+            tarnu::platform::WebView* view = tarnu::platform::createWebView({0, 0, 800, 600}, setup);
+            std::_Exit(view ? 1 : 0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 } // namespace
