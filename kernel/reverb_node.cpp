@@ -65,6 +65,7 @@ void resetReverbNode(ReverbNode& node) {
 namespace {
 
 constexpr int RING_COUNT = 12;
+constexpr int REVERB_STRETCH = 128;
 
 // (left, right) from two samples at offset j of their stretches.
 inline __m128d loadPairAt(const float* l, const float* r, int j) {
@@ -101,7 +102,7 @@ void reverbPairBlock(ReverbNode& l, ReverbNode& r, double* left, double* right, 
   __m128d store4 = _mm_set_pd(r.comb4Store, l.comb4Store);
 
   for (int done = 0; done < count;) {
-    int frames = count - done;
+    int frames = count - done < REVERB_STRETCH ? count - done : REVERB_STRETCH;
     float* p[RING_COUNT];
     for (int k = 0; k < RING_COUNT; ++k) {
       const int remaining = static_cast<int>(rings[k]->length) - *positions[k];
@@ -110,9 +111,11 @@ void reverbPairBlock(ReverbNode& l, ReverbNode& r, double* left, double* right, 
     }
     double* xl = left + done;
     double* xr = right + done;
+    // The combs, then the allpasses over the comb sums: two loops whose pointers all fit in
+    // registers.
+    alignas(16) __m128d sums[REVERB_STRETCH];
     for (int j = 0; j < frames; ++j) {
-      const __m128d x = _mm_set_pd(xr[j], xl[j]);
-      const __m128d a = _mm_mul_pd(gainIn, x);
+      const __m128d a = _mm_mul_pd(gainIn, _mm_set_pd(xr[j], xl[j]));
       const __m128d o1 = loadPairAt(p[0], p[1], j);
       store1 = float32Pair(_mm_add_pd(_mm_mul_pd(store1, damping), _mm_mul_pd(keep, o1)));
       storePairAt(p[0], p[1], j, _mm_add_pd(a, _mm_mul_pd(store1, feedback)));
@@ -125,14 +128,17 @@ void reverbPairBlock(ReverbNode& l, ReverbNode& r, double* left, double* right, 
       const __m128d o4 = loadPairAt(p[6], p[7], j);
       store4 = float32Pair(_mm_add_pd(_mm_mul_pd(store4, damping), _mm_mul_pd(keep, o4)));
       storePairAt(p[6], p[7], j, _mm_add_pd(a, _mm_mul_pd(store4, feedback)));
-      const __m128d sum = _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(o1, o2), o3), o4), gainOut);
+      sums[j] = _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(o1, o2), o3), o4), gainOut);
+    }
+    for (int j = 0; j < frames; ++j) {
+      const __m128d sum = sums[j];
       const __m128d y1 = loadPairAt(p[8], p[9], j);
       storePairAt(p[8], p[9], j, _mm_add_pd(_mm_mul_pd(allpassFeedback, y1), sum));
       const __m128d ap1 = _mm_sub_pd(y1, sum);
       const __m128d y2 = loadPairAt(p[10], p[11], j);
       storePairAt(p[10], p[11], j, _mm_add_pd(_mm_mul_pd(allpassFeedback, y2), ap1));
       const __m128d q = _mm_sub_pd(y2, ap1);
-      const __m128d out = _mm_add_pd(_mm_mul_pd(q, mix), _mm_mul_pd(dry, x));
+      const __m128d out = _mm_add_pd(_mm_mul_pd(q, mix), _mm_mul_pd(dry, _mm_set_pd(xr[j], xl[j])));
       _mm_storel_pd(xl + j, out);
       _mm_storeh_pd(xr + j, out);
     }
