@@ -151,14 +151,26 @@ TARNU_HOT_INLINE __m128d readLinePair(const Float32Buffer& l, const Float32Buffe
   return float32Pair(_mm_add_pd(_mm_mul_pd(fraction, _mm_sub_pd(s1, s0)), s0));
 }
 
-// biquadNodeTick on two nodes at once.
-TARNU_HOT_INLINE __m128d biquadPairTick(BiquadNode& l, BiquadNode& r, __m128d x) {
-  const __m128d y = float32Pair(_mm_add_pd(_mm_mul_pd(_mm_set_pd(r.b0, l.b0), x), _mm_set_pd(r.z1, l.z1)));
-  const __m128d z1 = float32Pair(_mm_add_pd(
-      _mm_sub_pd(_mm_mul_pd(_mm_set_pd(r.b1, l.b1), x), _mm_mul_pd(_mm_set_pd(r.a1, l.a1), y)),
-      _mm_set_pd(r.z2, l.z2)));
-  const __m128d z2 =
-      float32Pair(_mm_sub_pd(_mm_mul_pd(_mm_set_pd(r.b2, l.b2), x), _mm_mul_pd(_mm_set_pd(r.a2, l.a2), y)));
+// A left and a right filter's coefficients as (left, right) pairs.
+struct BiquadPairCoefficients {
+  __m128d b0;
+  __m128d b1;
+  __m128d b2;
+  __m128d a1;
+  __m128d a2;
+};
+
+TARNU_HOT_INLINE BiquadPairCoefficients biquadPairCoefficients(const BiquadNode& l, const BiquadNode& r) {
+  return BiquadPairCoefficients{_mm_set_pd(r.b0, l.b0), _mm_set_pd(r.b1, l.b1), _mm_set_pd(r.b2, l.b2),
+                                _mm_set_pd(r.a1, l.a1), _mm_set_pd(r.a2, l.a2)};
+}
+
+// biquadNodeTick on two nodes at once, their coefficients taken beforehand.
+TARNU_HOT_INLINE __m128d biquadPairTick(BiquadNode& l, BiquadNode& r, const BiquadPairCoefficients& c, __m128d x) {
+  const __m128d y = float32Pair(_mm_add_pd(_mm_mul_pd(c.b0, x), _mm_set_pd(r.z1, l.z1)));
+  const __m128d z1 =
+      float32Pair(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(c.b1, x), _mm_mul_pd(c.a1, y)), _mm_set_pd(r.z2, l.z2)));
+  const __m128d z2 = float32Pair(_mm_sub_pd(_mm_mul_pd(c.b2, x), _mm_mul_pd(c.a2, y)));
   _mm_storel_pd(&l.z1, z1);
   _mm_storeh_pd(&r.z1, z1);
   _mm_storel_pd(&l.z2, z2);
@@ -171,15 +183,29 @@ TARNU_HOT_INLINE __m128d biquadPairTick(BiquadNode& l, BiquadNode& r, __m128d x)
 
 // What a run of ticks between parameter changes may take as fixed: the rings' lengths, and
 // whether both reads have finished fading (a finished fade stays so until a delay changes).
+// With SSE2 also the delays and the filters' coefficients, as (left, right) pairs.
 struct CrossFeedLineSpan {
   double lengthL;
   double lengthR;
   bool faded;
+#if defined(__SSE2__)
+  __m128d delay;
+  cross_feed_detail::BiquadPairCoefficients highpass;
+  cross_feed_detail::BiquadPairCoefficients lowpass;
+#endif
 };
 
 TARNU_HOT_INLINE CrossFeedLineSpan crossFeedLineSpan(const CrossFeedLine& line) {
-  return CrossFeedLineSpan{cross_feed_detail::ringLength(line.bufferL), cross_feed_detail::ringLength(line.bufferR),
-                           line.fadeL >= 1 && line.fadeR >= 1};
+  CrossFeedLineSpan span{};
+  span.lengthL = cross_feed_detail::ringLength(line.bufferL);
+  span.lengthR = cross_feed_detail::ringLength(line.bufferR);
+  span.faded = line.fadeL >= 1 && line.fadeR >= 1;
+#if defined(__SSE2__)
+  span.delay = _mm_set_pd(line.delayR, line.delayL);
+  span.highpass = cross_feed_detail::biquadPairCoefficients(line.highpassL, line.highpassR);
+  span.lowpass = cross_feed_detail::biquadPairCoefficients(line.lowpassL, line.lowpassR);
+#endif
+  return span;
 }
 
 // crossFeedLineTick within a span taken from the line since its last parameter change.
@@ -200,7 +226,7 @@ TARNU_HOT_INLINE StereoPair crossFeedLineSpanTick(CrossFeedLine& line, const Cro
   __m128d wet;
   if (span.faded || (line.fadeL >= 1 && line.fadeR >= 1)) {
     const __m128d mod = _mm_set_pd(modR, modL);
-    wet = readLinePair(line.bufferL, line.bufferR, write, _mm_add_pd(mod, _mm_set_pd(line.delayR, line.delayL)),
+    wet = readLinePair(line.bufferL, line.bufferR, write, _mm_add_pd(mod, span.delay),
                        _mm_set_pd(span.lengthR, span.lengthL));
   } else {
     const double fadedL = readFaded(line.bufferL, write, modL + line.delayL, modL + line.previousDelayL, line.fadeL);
@@ -210,7 +236,8 @@ TARNU_HOT_INLINE StereoPair crossFeedLineSpanTick(CrossFeedLine& line, const Cro
   const __m128d x = _mm_add_pd(_mm_set_pd(feedR, feedL),
                                _mm_add_pd(_mm_mul_pd(wet, _mm_set1_pd(line.straightFeedback)),
                                           _mm_mul_pd(swapLanes(wet), _mm_set1_pd(line.crossFeedback))));
-  const __m128d y = biquadPairTick(line.lowpassL, line.lowpassR, biquadPairTick(line.highpassL, line.highpassR, x));
+  const __m128d y = biquadPairTick(line.lowpassL, line.lowpassR, span.lowpass,
+                                   biquadPairTick(line.highpassL, line.highpassR, span.highpass, x));
   // The soft clip keeps every stored sample inside (-1, 1), whatever the loop gain.
   const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y);
   const __m128 clipped = _mm_cvtpd_ps(_mm_div_pd(y, _mm_add_pd(magnitude, _mm_set1_pd(1))));
