@@ -41,6 +41,11 @@ constexpr int DRIVE_POINTS = DRIVE_HISTORY_LENGTH + DRIVE_OVERSAMPLE_FACTOR * DR
 // each sum in tap order without the zero taps, as in drivePairTick; FRAMES of them interleaved.
 template <int FRAMES>
 TARNU_HOT_INLINE void firSums(const __m128d* newest, __m128d* sums) {
+#if defined(__GNUC__)
+  // Opaque to the optimiser, so it reads every point afresh instead of carrying the points
+  // the next frames share through spilled registers.
+  __asm__("" : "+r"(newest));
+#endif
   __m128d y[FRAMES];
   for (int f = 0; f < FRAMES; ++f) y[f] = _mm_setzero_pd();
 #pragma GCC unroll 32
