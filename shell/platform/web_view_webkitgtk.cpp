@@ -2,6 +2,7 @@
 // user content manager for the page script and the message handler, and a GtkPlug that puts the
 // view into the host's X11 window. Built as a library of its own, loaded on first use.
 #include <gdk/gdk.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <webkit2/webkit2.h>
@@ -42,7 +43,17 @@ bool ensureGtk() {
         gdk_set_allowed_backends("x11");
         allowed = true;
     }
-    return gtk_init_check(nullptr, nullptr);
+    if (!gtk_init_check(nullptr, nullptr))
+        return false;
+    static bool trapped = false;
+    if (!trapped) {
+        // Our display connection serves only the editor, whose windows live inside the host's:
+        // a host that destroys its window first makes our next request on ours an X error, and
+        // GDK ends the process on an untrapped one. That must not take the host down.
+        gdk_x11_display_error_trap_push(gdk_display_get_default());
+        trapped = true;
+    }
+    return true;
 }
 
 void deleteMessageCallback(gpointer data, GClosure*) { delete static_cast<MessageCallback*>(data); }
@@ -128,12 +139,25 @@ WebView* create(const WebViewFrame& frame, const WebViewSetup& setup) {
     return view;
 }
 
+// GTK destroys the plug itself when the host destroys its window first: keep the web view alive
+// for a later embed, and forget the plug.
+void onPlugDestroyed(GtkWidget* plug, gpointer data) {
+    auto* view = static_cast<WebView*>(data);
+    if (view->plug != plug)
+        return;
+    gtk_container_remove(GTK_CONTAINER(plug), view->webView);
+    view->plug = nullptr;
+}
+
 void unembed(WebView* view) {
     if (!view->plug)
         return;
-    gtk_container_remove(GTK_CONTAINER(view->plug), view->webView);
-    gtk_widget_destroy(view->plug);
+    GtkWidget* plug = view->plug;
     view->plug = nullptr;
+    gtk_container_remove(GTK_CONTAINER(plug), view->webView);
+    gtk_widget_destroy(plug);
+    // Out now, while the host's window still exists: hosts destroy it right after removal.
+    gdk_display_flush(gdk_display_get_default());
 }
 
 bool embed(WebView* view, std::uintptr_t parentWindow) {
@@ -145,6 +169,7 @@ bool embed(WebView* view, std::uintptr_t parentWindow) {
     gtk_window_set_default_size(GTK_WINDOW(plug), static_cast<gint>(view->width),
                                 static_cast<gint>(view->height));
     gtk_container_add(GTK_CONTAINER(plug), view->webView);
+    g_signal_connect(plug, "destroy", G_CALLBACK(&onPlugDestroyed), view);
     gtk_widget_show_all(plug);
     view->plug = plug;
     // Hosts' windows are rarely XEmbed sockets, and under XEmbed the socket maps the plug: map

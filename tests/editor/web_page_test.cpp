@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,42 +35,45 @@ using namespace Steinberg;
 using Steinberg::Vst::ParamID;
 using tarnu::host::HandlerCall;
 
-// An Xvfb of our own when the environment has no display.
-class XServer {
-public:
-    XServer() {
-        if (const char* display = std::getenv("DISPLAY"); display && display[0])
-            return;
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            const int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 2);
-            const std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char number[16] = {};
-        const ssize_t n = pid > 0 ? read(fds[0], number, sizeof number - 1) : -1;
+// One try at an Xvfb of our own; false when the server did not come up (two servers starting at once may race for
+// the same display number).
+bool startXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
-        if (n > 0)
-            setenv("DISPLAY", (":" + std::string(number, std::strcspn(number, "\n"))).c_str(), 1);
+        const int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 2);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
     }
-    ~XServer() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
+    close(fds[1]);
+    char number[16] = {};
+    const ssize_t n = pid > 0 ? read(fds[0], number, sizeof number - 1) : -1;
+    close(fds[0]);
+    if (n <= 0)
+        return false;
+    setenv("DISPLAY", (":" + std::string(number, std::strcspn(number, "\n"))).c_str(), 1);
+    return true;
+}
 
-private:
-    pid_t pid = -1;
-};
+// An Xvfb when the environment has no display, one per process: GTK keeps its first display for
+// good. It ends with this process.
+void ensureXServer() {
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    if (const char* display = std::getenv("DISPLAY"); display && display[0])
+        return;
+    for (int attempt = 0; attempt < 3 && !startXvfb(); ++attempt)
+        usleep(200000);
+}
 
 // Runs the main loop until `done` or the time is up.
 bool runUntil(const std::function<bool()>& done, int milliseconds) {
@@ -99,7 +103,7 @@ double performedValue(const std::vector<HandlerCall>& calls, ParamID id) {
 }
 
 TEST(EditorPage, RunsInWebKitGtkAgainstTheController) {
-    XServer server;
+    ensureXServer();
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         GTEST_SKIP() << "no X display";
@@ -160,15 +164,27 @@ TEST(EditorPage, RunsInWebKitGtkAgainstTheController) {
 
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_EQ(rig.newest().kind, tarnu::DiagnosticLifecycleKind::EditorClosed);
-    view = nullptr;
+
+    // Hosts may destroy their window before removing the view: the X errors that follow on the
+    // editor's windows must not end the process.
+    ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID),
+              kResultOk);
+    runUntil([] { return false; }, 200);
     XDestroyWindow(display, parent);
+    XSync(display, 0);
+    runUntil([] { return false; }, 200);
+    EXPECT_EQ(view->removed(), kResultOk);
+    runUntil([] { return false; }, 200);
+    EXPECT_EQ(rig.newest().kind, tarnu::DiagnosticLifecycleKind::EditorClosed);
+    view = nullptr;
     XCloseDisplay(display);
 }
 
 // GTK 3 aborts a process that holds GTK 2 (Ardour is one): the editor must refuse there, not
 // take the host down.
 TEST(EditorPage, GtkTwoHostGetsNoWebViewAndKeepsRunning) {
-    XServer server;
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ensureXServer();
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no X display";
     // Looked for, not loaded: GTK 2 in this process would refuse every later web view.
