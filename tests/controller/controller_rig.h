@@ -14,6 +14,7 @@
 #include "host/component_handler.h"
 #include "host/host_application.h"
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "recording_peer.h"
 #include "public.sdk/source/common/memorystream.h"
 
 namespace controller_test {
@@ -21,52 +22,8 @@ namespace controller_test {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-struct PeerMessage {
-    std::string id;
-    std::string json;  // bytes of the binary attribute "json"
-    bool hasJson = false;
-    int64 reset = -1;  // integer attribute "reset", -1 when absent
-};
-
-// Stands where the processor would: keeps each message it is sent.
-class RecordingPeer : public IConnectionPoint {
-public:
-    std::vector<PeerMessage> messages;
-
-    std::vector<PeerMessage> withId(const std::string& id) const {
-        std::vector<PeerMessage> out;
-        for (const auto& m : messages)
-            if (m.id == id)
-                out.push_back(m);
-        return out;
-    }
-
-    tresult PLUGIN_API connect(IConnectionPoint*) SMTG_OVERRIDE { return kResultOk; }
-    tresult PLUGIN_API disconnect(IConnectionPoint*) SMTG_OVERRIDE { return kResultOk; }
-    tresult PLUGIN_API notify(IMessage* message) SMTG_OVERRIDE {
-        PeerMessage m;
-        m.id = message->getMessageID() ? message->getMessageID() : "";
-        if (IAttributeList* a = message->getAttributes()) {
-            const void* data = nullptr;
-            uint32 size = 0;
-            if (a->getBinary("json", data, size) == kResultOk) {
-                m.hasJson = true;
-                m.json.assign(static_cast<const char*>(data), size);
-            }
-            int64 reset = 0;
-            if (a->getInt("reset", reset) == kResultOk)
-                m.reset = reset;
-        }
-        messages.push_back(m);
-        return kResultOk;
-    }
-    tresult PLUGIN_API queryInterface(const TUID, void** obj) SMTG_OVERRIDE {
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return 2; }
-    uint32 PLUGIN_API release() SMTG_OVERRIDE { return 1; }
-};
+using tarnu_test::PeerMessage;
+using tarnu_test::RecordingPeer;
 
 struct Rig {
     explicit Rig(const std::string& hostName = "Brisquelle Test Host") : host(hostName) {

@@ -12,6 +12,7 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "recording_peer.h"
 #include "public.sdk/source/common/memorystream.h"
 
 namespace component_test {
@@ -19,52 +20,8 @@ namespace component_test {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-struct PeerMessage {
-    std::string id;
-    std::string json;  // bytes of the binary attribute "json"
-    bool hasJson = false;
-};
-
-// Stands where the controller would: keeps each message it is sent.
-class RecordingPeer : public IConnectionPoint {
-public:
-    std::vector<PeerMessage> messages;
-
-    std::vector<PeerMessage> withId(const std::string& id) const {
-        std::vector<PeerMessage> out;
-        for (const auto& m : messages)
-            if (m.id == id)
-                out.push_back(m);
-        return out;
-    }
-
-    tresult PLUGIN_API connect(IConnectionPoint*) override { return kResultOk; }
-    tresult PLUGIN_API disconnect(IConnectionPoint*) override { return kResultOk; }
-    tresult PLUGIN_API notify(IMessage* message) override {
-        PeerMessage m;
-        m.id = message->getMessageID() ? message->getMessageID() : "";
-        const void* bytes = nullptr;
-        uint32 size = 0;
-        if (IAttributeList* a = message->getAttributes())
-            if (a->getBinary("json", bytes, size) == kResultOk && bytes) {
-                m.json.assign(static_cast<const char*>(bytes), size);
-                m.hasJson = true;
-            }
-        messages.push_back(m);
-        return kResultOk;
-    }
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
-        if (FUnknownPrivate::iidEqual(iid, IConnectionPoint::iid) ||
-            FUnknownPrivate::iidEqual(iid, FUnknown::iid)) {
-            *obj = this;
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() override { return 1; }
-    uint32 PLUGIN_API release() override { return 1; }
-};
+using tarnu_test::PeerMessage;
+using tarnu_test::RecordingPeer;
 
 // One processor from the bundle, initialised and connected to a RecordingPeer.
 class ProcessorRig {
