@@ -12,7 +12,8 @@ PACKAGES=(
   libglib2.0-dev
   libssl-dev
   libcurl4-openssl-dev libarchive-dev
-  libwebkit2gtk-4.1-dev xvfb
+  libwebkit2gtk-4.1-dev libx11-dev xvfb libgtk2.0-0
+  python3 openssl locales
 )
 
 missing=()
