@@ -3,6 +3,7 @@
 
 #include "hot_inline.h"
 #include "math/kmath.h"
+#include "math/pow_exp2.h"
 
 constexpr double DYNAMICS_RATIO_LIMIT = 1000;
 constexpr double DYNAMICS_MIN_THRESHOLD_DB = -80;
@@ -70,6 +71,6 @@ TARNU_HOT_INLINE double dynamicsCompressorCurveTick(DynamicsCompressorNode& node
   const double c = wanted > node.reductionDb ? node.attackCoef : node.releaseCoef;
   node.reductionDb = kmath::float32(c * node.reductionDb + wanted * (1 - c));
   const double applied = kmath::min(node.reductionDb, node.maxReductionDb);
-  const double gain = kmath::pow(10, (node.makeupDb - applied) / 20);
+  const double gain = kmath::pow10((node.makeupDb - applied) / 20);
   return gain * sample;
 }

@@ -2,6 +2,7 @@
 // for a NaN x, NaN when x or y is NaN otherwise, and (+-1)^(+-inf) = NaN.
 #include "fdlibm_words.h"
 #include "kmath.h"
+#include "pow_exp2.h"
 
 namespace kmath {
 
@@ -13,7 +14,6 @@ constexpr double dp_h[] = {0.0, 5.84962487220764160156e-01};  // 0x3FE2B803 4000
 constexpr double dp_l[] = {0.0, 1.35003920212974897128e-08};  // 0x3E4CFDEB 43CFD006
 constexpr double zero = 0.0;
 constexpr double one = 1.0;
-constexpr double two = 2.0;
 constexpr double two53 = 9007199254740992.0;                  // 0x43400000 00000000
 constexpr double huge = 1.0e300;
 constexpr double tiny = 1.0e-300;
@@ -24,23 +24,12 @@ constexpr double L3 = 3.33333329818377432918e-01;  // 0x3FD55555 518F264D
 constexpr double L4 = 2.72728123808534006489e-01;  // 0x3FD17460 A91D4101
 constexpr double L5 = 2.30660745775561754067e-01;  // 0x3FCD864A 93C9DB65
 constexpr double L6 = 2.06975017800338417784e-01;  // 0x3FCA7E28 4A454EEF
-constexpr double P1 = 1.66666666666666019037e-01;  // 0x3FC55555 5555553E
-constexpr double P2 = -2.77777777770155933842e-03; // 0xBF66C16C 16BEBD93
-constexpr double P3 = 6.61375632143793436117e-05;  // 0x3F11566A AF25DE2C
-constexpr double P4 = -1.65339022054652515390e-06; // 0xBEBBBD41 C5D26BF1
-constexpr double P5 = 4.13813679705723846039e-08;  // 0x3E663769 72BEA4D0
-constexpr double lg2 = 6.93147180559945286227e-01;     // 0x3FE62E42 FEFA39EF
-constexpr double lg2_h = 6.93147182464599609375e-01;   // 0x3FE62E43 00000000
-constexpr double lg2_l = -1.90465429995776804525e-09;  // 0xBE205C61 0CA86C39
-constexpr double ovt = 8.0085662595372944372e-0017;    // -(1024 - log2(ovfl + .5ulp))
 constexpr double cp = 9.61796693925975554329e-01;      // 0x3FEEC709 DC3A03FD = 2/(3 ln2)
 constexpr double cp_h = 9.61796700954437255859e-01;    // 0x3FEEC709 E0000000
 constexpr double cp_l = -7.02846165095275826516e-09;   // 0xBE3E2FE0 145B01F5
 constexpr double ivln2 = 1.44269504088896338700e+00;   // 0x3FF71547 652B82FE = 1/ln2
 constexpr double ivln2_h = 1.44269502162933349609e+00; // 0x3FF71547 60000000
 constexpr double ivln2_l = 1.92596299112661746887e-08; // 0x3E54AE0B F85DDF44
-
-double clearLow(double x) { return withLoWord(x, 0); }
 
 // log2(|x|) as t1 + t2 (t1 with its low word cleared), for |y| <= 2^31; ax = |x| and ix its
 // high word. Depends on x alone, so a fixed base computes it once.
@@ -102,58 +91,6 @@ inline Log2Split log2Split(double ax, int32_t ix) {
   return Log2Split{t1, t2};
 }
 
-// s * 2^((y1 + y2) * (t1 + t2)), y split into high and low parts: the rest of pow.
-inline double exp2Split(double y, double t1, double t2, double s) {
-  const double y1 = clearLow(y);
-  const double p_l = (y - y1) * t1 + y * t2;
-  double p_h = y1 * t1;
-  double z = p_l + p_h;
-  int32_t j = hiWord(z);
-  int32_t i = static_cast<int32_t>(loWord(z));
-  if (j >= 0x40900000) {  // z >= 1024
-    if (((j - 0x40900000) | i) != 0) return s * huge * huge;
-    if (p_l + ovt > z - p_h) return s * huge * huge;
-  } else if ((j & 0x7fffffff) >= 0x4090cc00) {  // z <= -1075
-    if (((static_cast<uint32_t>(j) - 0xc090cc00u) | static_cast<uint32_t>(i)) != 0) return s * tiny * tiny;
-    if (p_l <= z - p_h) return s * tiny * tiny;
-  }
-
-  // 2^(p_h + p_l)
-  i = j & 0x7fffffff;
-  int32_t k = (i >> 20) - 0x3ff;
-  int n = 0;
-  if (i > 0x3fe00000) {  // |z| > 0.5: n = [z + 0.5]
-    n = j + (0x00100000 >> (k + 1));
-    k = ((n & 0x7fffffff) >> 20) - 0x3ff;
-    const double t = fromWords(static_cast<uint32_t>(n & ~(0x000fffff >> k)), 0);
-    n = ((n & 0x000fffff) | 0x00100000) >> (20 - k);
-    if (j < 0) n = -n;
-    p_h -= t;
-  }
-  const double t = clearLow(p_l + p_h);
-  const double u = t * lg2_h;
-  const double v = (p_l - (t - p_h)) * lg2 + t * lg2_l;
-  z = u + v;
-  const double w = v - (z - u);
-  const double tt = z * z;
-  const double t1r = z - tt * (P1 + tt * (P2 + tt * (P3 + tt * (P4 + tt * P5))));
-  const double r = (z * t1r) / (t1r - two) - (w + z * w);
-  z = one - (r - z);
-  j = hiWord(z);
-  j = static_cast<int32_t>(static_cast<uint32_t>(j) + (static_cast<uint32_t>(n) << 20));
-  if ((j >> 20) <= 0) {
-    z = scalbn(z, n);  // subnormal result
-  } else {
-    z = addToExponent(z, n);
-  }
-  return s * z;
-}
-
-// log2Split(10) as computed above (3.3219280242919922 + 7.0595370160369406e-08). The kernel's
-// gains and levels are powers of 10 taken every sample; the reference digests check every
-// power of 10 through this shortcut.
-constexpr uint64_t kLog2TenT1Bits = 0x400a934f00000000ull;
-constexpr uint64_t kLog2TenT2Bits = 0x3e72f346e2bf9206ull;
 constexpr int32_t kTenHi = 0x40240000;
 
 }  // namespace
