@@ -3,6 +3,7 @@
 
 #include "hot_inline.h"
 #include "math/kmath.h"
+#include "math/log_inline.h"
 #include "math/pow_exp2.h"
 
 constexpr double DYNAMICS_RATIO_LIMIT = 1000;
@@ -54,7 +55,7 @@ constexpr double DYNAMICS_DB_PER_NEPER = 8.685889638065037;  // 20 / ln 10, as s
 TARNU_HOT_INLINE double dynamicsCompressorCurveTick(DynamicsCompressorNode& node, const DynamicsCompressorCurve& curve,
                                                     double sample, double detector) {
   const double level = kmath::fabs(detector);
-  const double levelDb = level > 1e-12 ? kmath::log(level) * DYNAMICS_DB_PER_NEPER : -240;
+  const double levelDb = level > 1e-12 ? kmath::detail::logInline(level) * DYNAMICS_DB_PER_NEPER : -240;
   const double over = levelDb - curve.threshold;
 
   double wanted;

@@ -6,12 +6,7 @@
 
 #include "fdlibm_words.h"
 #include "kmath.h"
-
-#if defined(__GNUC__)
-#define TARNU_MATH_INLINE inline __attribute__((always_inline))
-#else
-#define TARNU_MATH_INLINE inline
-#endif
+#include "math_inline.h"
 
 namespace kmath {
 namespace detail {
