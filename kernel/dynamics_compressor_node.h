@@ -51,11 +51,16 @@ DynamicsCompressorCurve dynamicsCompressorCurve(const DynamicsCompressorNode& no
 
 constexpr double DYNAMICS_DB_PER_NEPER = 8.685889638065037;  // 20 / ln 10, as stored
 
-// dynamicsCompressorNodeTick with the settings derived beforehand.
-TARNU_HOT_INLINE double dynamicsCompressorCurveTick(DynamicsCompressorNode& node, const DynamicsCompressorCurve& curve,
-                                                    double sample, double detector) {
+// The detector's level in dB; it depends on the detector alone.
+TARNU_HOT_INLINE double dynamicsCompressorLevelDb(double detector) {
   const double level = kmath::fabs(detector);
-  const double levelDb = level > 1e-12 ? kmath::detail::logInline(level) * DYNAMICS_DB_PER_NEPER : -240;
+  return level > 1e-12 ? kmath::detail::logInline(level) * DYNAMICS_DB_PER_NEPER : -240;
+}
+
+// Moves the smoothed reduction on by one sample at `levelDb` and returns the gain's exponent of
+// ten, (makeup - applied reduction) / 20.
+TARNU_HOT_INLINE double dynamicsCompressorStep(DynamicsCompressorNode& node, const DynamicsCompressorCurve& curve,
+                                               double levelDb) {
   const double over = levelDb - curve.threshold;
 
   double wanted;
@@ -72,6 +77,14 @@ TARNU_HOT_INLINE double dynamicsCompressorCurveTick(DynamicsCompressorNode& node
   const double c = wanted > node.reductionDb ? node.attackCoef : node.releaseCoef;
   node.reductionDb = kmath::float32(c * node.reductionDb + wanted * (1 - c));
   const double applied = kmath::min(node.reductionDb, node.maxReductionDb);
-  const double gain = kmath::pow10((node.makeupDb - applied) / 20);
-  return gain * sample;
+  return (node.makeupDb - applied) / 20;
+}
+
+// dynamicsCompressorNodeTick with the settings derived beforehand. Level, step and gain are
+// apart so that a block can take the levels and the gains, which need no state, in loops of
+// their own.
+TARNU_HOT_INLINE double dynamicsCompressorCurveTick(DynamicsCompressorNode& node, const DynamicsCompressorCurve& curve,
+                                                    double sample, double detector) {
+  const double exponent = dynamicsCompressorStep(node, curve, dynamicsCompressorLevelDb(detector));
+  return kmath::pow10(exponent) * sample;
 }

@@ -182,13 +182,18 @@ bool process(BrisquelleState& state, const AudioBlock& block) {
   }
   if (state.compOn != 0) {
     const DynamicsCompressorCurve curve = dynamicsCompressorCurve(state.compressorL);
+    // The two compressors always hold the same settings and state and see one linked
+    // detector, so their gains are equal: the left node computes it, the right node's state
+    // follows. Only the reduction's smoothing runs sample after sample; the levels before it
+    // and the gains after it are independent per frame, so their loops overlap frames.
+    double db[MAX];
     for (int i = 0; i < count; ++i) {
-      const double det = kmath::max(kmath::fabs(left[i]), kmath::fabs(right[i]));
-      // The two compressors always hold the same settings and state and see one linked
-      // detector, so their gains are equal: a unit sample yields that gain once, and the
-      // right node's state is kept in step with the left one.
-      const double gain = dynamicsCompressorCurveTick(state.compressorL, curve, 1, det);
-      state.compressorR.reductionDb = state.compressorL.reductionDb;
+      db[i] = dynamicsCompressorLevelDb(kmath::max(kmath::fabs(left[i]), kmath::fabs(right[i])));
+    }
+    for (int i = 0; i < count; ++i) db[i] = dynamicsCompressorStep(state.compressorL, curve, db[i]);
+    state.compressorR.reductionDb = state.compressorL.reductionDb;
+    for (int i = 0; i < count; ++i) {
+      const double gain = kmath::pow10(db[i]);
       left[i] = gain * left[i];
       right[i] = gain * right[i];
     }
