@@ -83,11 +83,15 @@ constexpr uint64_t kLog2TenT2Bits = 0x3e72f346e2bf9206ull;
 
 }  // namespace detail
 
-// pow(10, y), the same bits: y with a nonzero low word and |y| <= 2^31 is exactly the case pow
-// sends straight to the exponential; any other y goes through pow itself.
+// pow(10, y), the same bits: y = +-0, +-1, 2, 0.5 and |y| > 2^31 go through pow itself, and
+// every other y takes the exponential straight away, as pow does with it.
 TARNU_MATH_INLINE double pow10(double y) {
   using namespace detail;
-  if (loWord(y) == 0 || (hiWord(y) & 0x7fffffff) > 0x41e00000) return kmath::pow(10, y);
+  const int32_t hy = hiWord(y);
+  const int32_t iy = hy & 0x7fffffff;
+  if (iy > 0x41e00000 ||
+      (loWord(y) == 0 && (iy == 0 || iy == 0x3ff00000 || hy == 0x40000000 || hy == 0x3fe00000)))
+    return kmath::pow(10, y);
   return exp2Split(y, fromBits(kLog2TenT1Bits), fromBits(kLog2TenT2Bits), 1.0);
 }
 
