@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "echo_processor.h"
+#include "kernel_abi.h"
 
 constexpr std::uint32_t MAX_INSTANCES = 32;
 constexpr std::uint32_t MAX_FRAMES = 128;
@@ -13,7 +14,7 @@ constexpr std::uint32_t IN_CHANNELS = 2;
 constexpr std::uint32_t OUT_CHANNELS = 2;
 constexpr std::uint32_t MAX_EVENTS = 64;
 constexpr std::uint32_t PARAMETER_COUNT = 25;
-constexpr std::uint32_t EVENT_PARAMETER = 1;
+constexpr std::uint32_t EVENT_PARAMETER = KERNEL_EVENT_PARAMETER;
 // Floats of one slot's input (or output) region: two channels at a stride of MAX_FRAMES.
 constexpr std::uint32_t REGION_FLOATS = MAX_FRAMES * 2;
 

@@ -183,63 +183,63 @@ void TARNU_KERNEL_ENTRY(output_view)(uint32_t handle, float** data, size_t* leng
 double TARNU_KERNEL_ENTRY(push_event)(uint32_t handle, uint32_t kind, uint32_t frame, uint32_t parameter,
                                       double value) {
   enter(TARNU_ENTRY_NAME(push_event));
-  if (failed()) return 1;
+  if (failed()) return KERNEL_STATUS_NO_INSTANCE;
   InstanceSlot* slot = slotFor(handle);
-  if (slot == nullptr || frame >= slot->maximumBlockSize) return 1;
-  if (kind != EVENT_PARAMETER || parameter >= PARAMETER_COUNT) return 2;
-  if (value - value != 0) return 3;
+  if (slot == nullptr || frame >= slot->maximumBlockSize) return KERNEL_STATUS_NO_INSTANCE;
+  if (kind != EVENT_PARAMETER || parameter >= PARAMETER_COUNT) return KERNEL_STATUS_REFUSED;
+  if (value - value != 0) return KERNEL_STATUS_BAD_VALUE;
   const std::uint32_t count = slot->eventCount;
-  if (count >= MAX_EVENTS) return 3;
-  if (count > 0 && slot->eventFrames[count - 1] > frame) return 4;
+  if (count >= MAX_EVENTS) return KERNEL_STATUS_BAD_VALUE;
+  if (count > 0 && slot->eventFrames[count - 1] > frame) return KERNEL_STATUS_OUT_OF_ORDER;
   slot->eventFrames[count] = frame;
   slot->eventParameters[count] = parameter;
   slot->eventValues[count] = static_cast<float>(value);
   slot->eventCount = count + 1;
-  return 0;
+  return KERNEL_STATUS_OK;
 }
 
 double TARNU_KERNEL_ENTRY(process)(uint32_t handle, uint32_t frames) {
   enter(TARNU_ENTRY_NAME(process));
   const StandardFloatMode floatMode;
-  if (failed()) return 1;
+  if (failed()) return KERNEL_STATUS_NO_INSTANCE;
   InstanceSlot* slot = slotFor(handle);
-  if (slot == nullptr || frames > slot->maximumBlockSize) return 1;
+  if (slot == nullptr || frames > slot->maximumBlockSize) return KERNEL_STATUS_NO_INSTANCE;
   std::uint32_t pos = 0;
   for (std::uint32_t e = 0; e < slot->eventCount; ++e) {
     const std::uint32_t frame = slot->eventFrames[e];
     if (frame >= frames) break;
     if (pos < frame) {
-      if (!runPiece(*slot, pos, frame - pos)) return 2;
+      if (!runPiece(*slot, pos, frame - pos)) return KERNEL_STATUS_REFUSED;
       pos = frame;
     }
-    if (!applyParameter(*slot->state, slot->eventParameters[e], slot->eventValues[e])) return 2;
+    if (!applyParameter(*slot->state, slot->eventParameters[e], slot->eventValues[e])) return KERNEL_STATUS_REFUSED;
   }
-  if (pos < frames && !runPiece(*slot, pos, frames - pos)) return 2;
+  if (pos < frames && !runPiece(*slot, pos, frames - pos)) return KERNEL_STATUS_REFUSED;
   slot->eventCount = 0;
-  return 0;
+  return KERNEL_STATUS_OK;
 }
 
 double TARNU_KERNEL_ENTRY(reset)(uint32_t handle) {
   enter(TARNU_ENTRY_NAME(reset));
   const StandardFloatMode floatMode;
-  if (failed()) return 1;
+  if (failed()) return KERNEL_STATUS_NO_INSTANCE;
   InstanceSlot* slot = slotFor(handle);
-  if (slot == nullptr) return 1;
+  if (slot == nullptr) return KERNEL_STATUS_NO_INSTANCE;
   reset(*slot->state);
-  if (!applyDefaults(*slot->state)) return 2;
+  if (!applyDefaults(*slot->state)) return KERNEL_STATUS_REFUSED;
   slot->eventCount = 0;
   zeroRegions(*slot);
-  return 0;
+  return KERNEL_STATUS_OK;
 }
 
 double TARNU_KERNEL_ENTRY(destroy)(uint32_t handle) {
   enter(TARNU_ENTRY_NAME(destroy));
-  if (failed()) return 1;
+  if (failed()) return KERNEL_STATUS_NO_INSTANCE;
   std::lock_guard<std::mutex> guard(tableLock);
   InstanceSlot* slot = slotFor(handle);
-  if (slot == nullptr) return 1;
+  if (slot == nullptr) return KERNEL_STATUS_NO_INSTANCE;
   releaseSlot(*slot);
-  return 0;
+  return KERNEL_STATUS_OK;
 }
 
 }  // extern "C"

@@ -13,6 +13,29 @@ extern "C" {
 
 typedef uint32_t KernelHandle;
 
+// Event kinds a caller hands to push_event. The kernel takes parameter changes only; note
+// events are refused with KERNEL_STATUS_REFUSED.
+enum KernelEventKind {
+  KERNEL_EVENT_PARAMETER = 1,  // frame, parameter index 0..24, value
+  KERNEL_EVENT_NOTE_ON = 2,    // frame, pitch, velocity
+  KERNEL_EVENT_NOTE_OFF = 3,   // frame, pitch, 0
+};
+
+// What push_event, process, reset and destroy return (as a double).
+enum KernelStatus {
+  KERNEL_STATUS_OK = 0,
+  // The handle names no live instance, the kernel has failed, the event's frame is not below
+  // the instance's block size, or process was asked for more frames than that.
+  KERNEL_STATUS_NO_INSTANCE = 1,
+  // An event kind other than a parameter change or a parameter index of 25 or more; or the echo
+  // refused a piece of the block or its defaults.
+  KERNEL_STATUS_REFUSED = 2,
+  // A NaN or infinite event value, or an event queue already holding 64 events.
+  KERNEL_STATUS_BAD_VALUE = 3,
+  // An event earlier in the block than the last one queued.
+  KERNEL_STATUS_OUT_OF_ORDER = 4,
+};
+
 // Fatal-fault report: (context, TrapRecord bytes, record length, opaque site).
 typedef void (*PanicSink)(void* context, const uint8_t* record, size_t length, uint64_t site);
 
