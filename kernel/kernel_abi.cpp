@@ -183,6 +183,8 @@ void TARNU_KERNEL_ENTRY(output_view)(uint32_t handle, float** data, size_t* leng
 double TARNU_KERNEL_ENTRY(push_event)(uint32_t handle, uint32_t kind, uint32_t frame, uint32_t parameter,
                                       double value) {
   enter(TARNU_ENTRY_NAME(push_event));
+  // The value's float32 rounding keeps subnormals even on a thread that flushes them.
+  const StandardFloatMode floatMode;
   if (failed()) return KERNEL_STATUS_NO_INSTANCE;
   InstanceSlot* slot = slotFor(handle);
   if (slot == nullptr || frame >= slot->maximumBlockSize) return KERNEL_STATUS_NO_INSTANCE;

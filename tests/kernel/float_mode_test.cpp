@@ -53,6 +53,37 @@ TEST(FloatMode, FlushingThreadsHearTheSameTail) {
   EXPECT_EQ(_mm_getcsr() & (FLUSH_TO_ZERO | DENORMALS_ARE_ZERO), 0u);
 }
 
+// Event values in float32's subnormal range, queued and rendered from a flushing thread: the
+// dry gain smooths towards the queued value, so a value flushed to 0 would give other bits.
+std::vector<float> renderTinyDryGain(unsigned threadMode, double dry) {
+  const unsigned saved = _mm_getcsr();
+  _mm_setcsr(threadMode);
+  std::vector<float> rendered;
+  kernelAbi().runtimeInit();
+  KernelInstance k;
+  if (k.open() && k.push(0, 13, 0) == 0 && k.push(0, 12, dry) == 0) {  // mix.wet 0, mix.dry
+    for (int block = 0; block < 1200; ++block) {
+      for (int i = 0; i < 256; ++i) k.in[i] = 0.75f;
+      if (k.process(128) != 0) break;
+      rendered.insert(rendered.end(), k.out, k.out + 256);
+    }
+  }
+  _mm_setcsr(saved);
+  return rendered;
+}
+
+TEST(FloatMode, SubnormalEventValuesKeepTheirBitsOnFlushingThreads) {
+  for (double dry : {1e-40, 1.4e-45, 5.9e-39, 1.1754942e-38}) {
+    SCOPED_TRACE(dry);
+    const std::vector<float> standard = renderTinyDryGain(0x1F80, dry);
+    const std::vector<float> flushing = renderTinyDryGain(0x1F80 | FLUSH_TO_ZERO | DENORMALS_ARE_ZERO, dry);
+    ASSERT_EQ(standard.size(), 1200u * 256u);
+    ASSERT_EQ(flushing.size(), standard.size());
+    EXPECT_NE(standard.back(), 0.0f) << "the dry gain no longer reaches the queued value";
+    EXPECT_EQ(std::memcmp(standard.data(), flushing.data(), standard.size() * sizeof(float)), 0);
+  }
+}
+
 TEST(FloatMode, TheCallersModeIsLeftAsItWas) {
   const unsigned saved = _mm_getcsr();
   _mm_setcsr(0x1F80 | FLUSH_TO_ZERO | DENORMALS_ARE_ZERO);
@@ -61,6 +92,7 @@ TEST(FloatMode, TheCallersModeIsLeftAsItWas) {
   ASSERT_TRUE(k.open());
   EXPECT_EQ(k.process(128), 0);
   EXPECT_EQ(kernelAbi().reset(k.handle), 0);
+  EXPECT_EQ(k.push(0, 12, 1e-40), 0);
   const unsigned after = _mm_getcsr();
   _mm_setcsr(saved);
   EXPECT_EQ(after & 0xFFC0, 0x1F80u | FLUSH_TO_ZERO | DENORMALS_ARE_ZERO);
