@@ -1,4 +1,4 @@
 # Speed of one echo instance through the kernel's entry points (ns per 128-frame block).
 add_executable(kernel_bench ${CMAKE_CURRENT_LIST_DIR}/kernel_bench.cpp)
-target_compile_options(kernel_bench PRIVATE ${TARNU_WARNINGS} -ffp-contract=off)
+target_compile_options(kernel_bench PRIVATE ${TARNU_WARNINGS})
 target_link_libraries(kernel_bench PRIVATE tarnu_kernel benchmark::benchmark)

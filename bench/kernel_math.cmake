@@ -1,4 +1,3 @@
 # Speed of the kernel's math functions (ns per call over the argument ranges the echo uses).
 add_executable(kernel_math_bench ${CMAKE_CURRENT_LIST_DIR}/kernel_math_bench.cpp)
-target_compile_options(kernel_math_bench PRIVATE -ffp-contract=off)
 target_link_libraries(kernel_math_bench PRIVATE tarnu_kernel_math benchmark::benchmark_main)
