@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project builds, tests and runs with.
+# Installs every Debian package the project builds, tests and runs with, plus any packages named
+# as arguments (scripts/bench.sh adds its peers this way).
 # Idempotent: packages already present are skipped without touching apt.
 set -euo pipefail
 
@@ -15,6 +16,7 @@ PACKAGES=(
   libwebkit2gtk-4.1-dev libx11-dev xvfb libgtk2.0-0
   python3 openssl locales
 )
+PACKAGES+=("$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do
