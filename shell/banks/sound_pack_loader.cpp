@@ -13,6 +13,7 @@
 #include "banks/sha256_hex.h"
 #include "banks/wav_decoder.h"
 #include "platform/files.h"
+#include "platform/sha256.h"
 
 namespace tarnu {
 
@@ -23,13 +24,56 @@ constexpr const char* kInstrumentFormat = "tarnu-sampler-instrument/v1";
 constexpr const char* kNoInstrument = "bank.json names no readable instrument/kit document";
 // Arena offsets and counts are 32-bit; a larger arena could not be addressed.
 constexpr uint64_t kArenaAddressLimit = 0xFFFFFFFFu;
+// The most samples a load keeps (1 GiB of arena): beyond it a pack is refused as too large before
+// its samples are read, instead of exhausting the host's memory.
+constexpr uint64_t kArenaSampleBudget = uint64_t{1} << 28;
+static_assert(kArenaSampleBudget <= kArenaAddressLimit, "the budget must be addressable");
+// The largest asset file whose samples could all fit: 8 bytes a frame (stereo float) for every
+// sample of the budget, plus room for chunk headers. A larger file is refused before it is read.
+constexpr uint64_t kMaxAssetBytes = 8 * kArenaSampleBudget + (uint64_t{1} << 20);
+// bank.json, instrument and preset documents are read whole; a larger one is unreadable for us.
+constexpr uint64_t kMaxDocumentBytes = uint64_t{4} << 20;
+// Assets are hashed through a buffer of this size.
+constexpr size_t kHashBufferBytes = 256 * 1024;
 // Declared sizes at or beyond this cannot be converted to a 64-bit count.
 constexpr double kTwoTo64 = 18446744073709551616.0;
 
+// A verified asset is not kept in memory: its file is read again to decode it, and must still be
+// the version that was verified.
 struct VerifiedAsset {
   std::string path;
-  std::vector<uint8_t> bytes;
+  platform::FileVersion version;
 };
+
+class FileSource final : public WavSource {
+ public:
+  explicit FileSource(const platform::ReadableFile& file) : file_(file) {}
+  uint64_t size() const override { return file_.size(); }
+  bool read(uint64_t offset, void* into, size_t length) override {
+    size_t got = 0;
+    return file_.readAt(offset, into, length, got) && got == length;
+  }
+
+ private:
+  const platform::ReadableFile& file_;
+};
+
+// The SHA-256 text of the whole file, read a buffer at a time; false on a read error.
+bool hashFile(const platform::ReadableFile& file, std::string& digestText) {
+  std::vector<uint8_t> buffer(kHashBufferBytes);
+  platform::Sha256Stream hash;
+  uint64_t offset = 0;
+  while (offset < file.size()) {
+    size_t got = 0;
+    if (!file.readAt(offset, buffer.data(), buffer.size(), got) || got == 0) return false;
+    hash.update(buffer.data(), got);
+    offset += got;
+  }
+  uint8_t digest[platform::kSha256DigestBytes];
+  hash.finish(digest);
+  digestText = digestHex(digest);
+  return true;
+}
 
 const JsonValue* member(const JsonValue& v, const char* key, uint8_t type) {
   const JsonValue* m = v.find(key);
@@ -83,7 +127,8 @@ std::string declaredSizeText(double bytes) {
 
 bool readDocument(const std::string& path, JsonValue& doc) {
   std::vector<uint8_t> bytes;
-  return platform::readWholeFile(path, bytes) && parseJsonDocument(bytes, doc) && doc.type == JsonValue::kObject;
+  return platform::readWholeFile(path, bytes, kMaxDocumentBytes) && parseJsonDocument(bytes, doc) &&
+         doc.type == JsonValue::kObject;
 }
 
 class PackLoad {
@@ -108,11 +153,23 @@ class PackLoad {
     return false;
   }
 
+  bool missingAsset(const std::string& id, const std::string& path) {
+    return fail(RuntimeBankOutcome::bankMissing, "asset \"" + id + "\" file missing: " + path);
+  }
+
+  // Opens the asset's file again; it must be the version that was verified.
+  bool reopen(const std::string& id, const VerifiedAsset& asset, platform::ReadableFile& file) {
+    if (!file.open(joinPath(folder_, asset.path))) return missingAsset(id, asset.path);
+    if (file.version() != asset.version)
+      return fail(RuntimeBankOutcome::bankHashMismatch, "asset \"" + id + "\" changed while the bank was loading");
+    return true;
+  }
+
   bool load() {
     StagedBank& bank = result_.bank;
     const std::string manifestPath = joinPath(folder_, "bank.json");
     std::vector<uint8_t> manifestBytes;
-    if (!platform::readWholeFile(manifestPath, manifestBytes))
+    if (!platform::readWholeFile(manifestPath, manifestBytes, kMaxDocumentBytes))
       return fail(RuntimeBankOutcome::bankMissing, "cannot read " + manifestPath);
     if (!parseJsonDocument(manifestBytes, manifest_) || manifest_.type != JsonValue::kObject)
       return fail(RuntimeBankOutcome::bankMalformed, "bank.json is not a JSON object");
@@ -152,22 +209,24 @@ class PackLoad {
         return fail(RuntimeBankOutcome::bankUnsupportedCodec,
                     "asset \"" + id + "\" codec \"" + codec +
                         "\" is not decoded by the native runtime loader (wav only)");
-      VerifiedAsset asset;
-      asset.path = path;
-      if (!platform::readWholeFile(joinPath(folder_, path), asset.bytes))
-        return fail(RuntimeBankOutcome::bankMissing, "asset \"" + id + "\" file missing: " + path);
-      if (declared >= 0.0 &&
-          (declared >= kTwoTo64 || static_cast<uint64_t>(declared) != static_cast<uint64_t>(asset.bytes.size())))
-        return fail(RuntimeBankOutcome::bankHashMismatch, "asset \"" + id + "\" is " +
-                                                              std::to_string(asset.bytes.size()) +
+      platform::ReadableFile file;
+      if (!file.open(joinPath(folder_, path))) return missingAsset(id, path);
+      const uint64_t size = file.size();
+      if (declared >= 0.0 && (declared >= kTwoTo64 || static_cast<uint64_t>(declared) != size))
+        return fail(RuntimeBankOutcome::bankHashMismatch, "asset \"" + id + "\" is " + std::to_string(size) +
                                                               " bytes, manifest declares " + declaredSizeText(declared));
+      if (size > kMaxAssetBytes)
+        return fail(RuntimeBankOutcome::bankTooLarge, "asset \"" + id + "\" is " + std::to_string(size) +
+                                                          " bytes, more than the " + std::to_string(kMaxAssetBytes) +
+                                                          " bytes a bank can hold");
       if (!sha256.empty()) {
-        const std::string digest = sha256Hex(asset.bytes.data(), asset.bytes.size());
+        std::string digest;
+        if (!hashFile(file, digest)) return missingAsset(id, path);
         if (digest != sha256)
           return fail(RuntimeBankOutcome::bankHashMismatch,
                       "asset \"" + id + "\" sha256 " + digest.substr(0, 16) + "\xE2\x80\xA6 does not match the manifest");
       }
-      assets_[id] = std::move(asset);
+      assets_[id] = VerifiedAsset{path, file.version()};
     }
     return true;
   }
@@ -245,7 +304,7 @@ class PackLoad {
     const std::string document = chosen->str("document", "");
     if (!pathIsContained(document)) return fail(RuntimeBankOutcome::bankMalformed, kNoInstrument);
     std::vector<uint8_t> bytes;
-    if (!platform::readWholeFile(joinPath(folder_, document), bytes))
+    if (!platform::readWholeFile(joinPath(folder_, document), bytes, kMaxDocumentBytes))
       return fail(RuntimeBankOutcome::bankMissing, "instrument document missing: " + document);
     if (!parseJsonDocument(bytes, instrumentDoc_) || instrumentDoc_.type != JsonValue::kObject)
       return fail(RuntimeBankOutcome::bankMalformed, "instrument document is not a JSON object");
@@ -261,7 +320,8 @@ class PackLoad {
 
   bool stageZones() {
     const std::vector<JsonValue>& zones = instrumentDoc_.find("zones")->array;
-    // First pass: every zone names a declared asset, each used asset decodes (once).
+    // First pass: every zone names a declared asset, and each used asset is a WAV file we decode
+    // (its chunks scanned once; the samples are read only when they have a place in the arena).
     for (const JsonValue& zone : zones) {
       if (zone.type != JsonValue::kObject) continue;
       const std::string assetId = zone.str("assetId", "");
@@ -269,28 +329,45 @@ class PackLoad {
       if (assetId.empty() || asset == assets_.end())
         return fail(RuntimeBankOutcome::bankMalformed, "zone \"" + zone.str("id", "") + "\" names asset \"" + assetId +
                                                            "\" which the assetTable does not declare");
-      if (decoded_.count(assetId) != 0) continue;
-      WavAudio audio;
+      if (layouts_.count(assetId) != 0) continue;
+      platform::ReadableFile file;
+      if (!reopen(assetId, asset->second, file)) return false;
+      FileSource source(file);
+      WavLayout layout;
       std::string error;
-      if (!decodeWav(asset->second.bytes, audio, error))
+      const WavScan scan = scanWav(source, layout, error);
+      if (scan == WavScan::unreadable) return missingAsset(assetId, asset->second.path);
+      if (scan == WavScan::refused)
         return fail(RuntimeBankOutcome::bankUnsupportedCodec, "asset \"" + assetId + "\": " + error);
-      decoded_[assetId] = std::move(audio);
+      layouts_[assetId] = layout;
     }
-    // Second pass: each used asset goes into the arena once, in the order of first use.
-    std::vector<float>& arena = result_.bank.sampleArena;
-    const uint64_t limit = arenaCapacity_ == 0 || arenaCapacity_ > kArenaAddressLimit ? kArenaAddressLimit : arenaCapacity_;
+    // Second pass: each used asset gets its place in the arena once, in the order of first use; the
+    // arena's size is known before one sample is read.
+    const uint64_t capacity = arenaCapacity_ == 0 ? kArenaAddressLimit : arenaCapacity_;
+    const uint64_t limit = capacity < kArenaSampleBudget ? capacity : kArenaSampleBudget;
+    std::vector<std::string> placed;
+    uint64_t arenaLength = 0;
     for (const JsonValue& zone : zones) {
       if (zone.type != JsonValue::kObject) continue;
       const std::string assetId = zone.str("assetId", "");
       if (offsets_.count(assetId) != 0) continue;
-      const std::vector<float>& samples = decoded_[assetId].samples;
-      const uint64_t needed = static_cast<uint64_t>(arena.size()) + samples.size();
+      const uint64_t needed = arenaLength + layouts_[assetId].frames;
       if (needed > limit)
         return fail(RuntimeBankOutcome::bankTooLarge, "bank needs " + std::to_string(needed) +
                                                           " arena frames, the kernel published " +
                                                           std::to_string(limit));
-      offsets_[assetId] = static_cast<uint32_t>(arena.size());
-      arena.insert(arena.end(), samples.begin(), samples.end());
+      offsets_[assetId] = static_cast<uint32_t>(arenaLength);
+      placed.push_back(assetId);
+      arenaLength = needed;
+    }
+    std::vector<float>& arena = result_.bank.sampleArena;
+    arena.resize(static_cast<size_t>(arenaLength));
+    for (const std::string& assetId : placed) {
+      platform::ReadableFile file;
+      if (!reopen(assetId, assets_[assetId], file)) return false;
+      FileSource source(file);
+      if (!decodeWavSamples(source, layouts_[assetId], arena.data() + offsets_[assetId]))
+        return missingAsset(assetId, assets_[assetId].path);
     }
     // Third pass: the zones themselves.
     for (const JsonValue& zone : zones) {
@@ -305,12 +382,12 @@ class PackLoad {
 
   StagedZone stageZone(const JsonValue& zone) {
     const std::string assetId = zone.str("assetId", "");
-    const WavAudio& audio = decoded_[assetId];
+    const WavLayout& layout = layouts_[assetId];
     StagedZone z;
     z.id = zone.str("id", "");
     z.assetOffset = offsets_[assetId];
-    z.assetFrames = static_cast<uint32_t>(audio.samples.size());
-    z.sampleRate = audio.sampleRate;
+    z.assetFrames = static_cast<uint32_t>(layout.frames);
+    z.sampleRate = layout.sampleRate;
 
     uint32_t s = numberBy(zone, "startFrame", 0, countRule);
     if (s >= z.assetFrames) s = 0;
@@ -366,14 +443,26 @@ class PackLoad {
   JsonValue manifest_;
   JsonValue instrumentDoc_;
   std::map<std::string, VerifiedAsset> assets_;
-  std::map<std::string, WavAudio> decoded_;
+  std::map<std::string, WavLayout> layouts_;
   std::map<std::string, uint32_t> offsets_;
 };
 
 }  // namespace
 
 RuntimeBankLoad loadRuntimeBank(const std::string& folder, uint64_t arenaCapacity, const std::string& instrument) {
-  return PackLoad(folder, arenaCapacity, instrument).run();
+  // Running out of memory anywhere in the load refuses the bank as one that does not fit; nothing
+  // throws into the caller.
+  try {
+    return PackLoad(folder, arenaCapacity, instrument).run();
+  } catch (...) {
+  }
+  RuntimeBankLoad refused;
+  refused.outcome = RuntimeBankOutcome::bankTooLarge;
+  try {
+    refused.message = "the bank does not fit in memory";
+  } catch (...) {
+  }
+  return refused;
 }
 
 }  // namespace tarnu

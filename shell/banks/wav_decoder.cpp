@@ -1,12 +1,16 @@
 // WAV decoding: chunk scan bounded by the file, then one mono sample per whole frame.
 #include "banks/wav_decoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 namespace tarnu {
 
 namespace {
+
+// Decoding reads at most this many bytes of samples at a time.
+constexpr size_t kDecodeBufferBytes = 256 * 1024;
 
 uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t u32(const uint8_t* p) {
@@ -29,6 +33,15 @@ double float32(const uint8_t* p) {
   return f;
 }
 
+using ChannelReader = double (*)(const uint8_t*);
+
+ChannelReader channelReader(uint32_t tag, uint32_t bits) {
+  if (tag == 1 && bits == 16) return pcm16;
+  if (tag == 1 && bits == 24) return pcm24;
+  if (tag == 3 && bits == 32) return float32;
+  return nullptr;
+}
+
 // The mixed channel value on the 16-bit grid: scaled by 32767, rounded half away from zero, limited
 // to the 16-bit range and divided by 32768. A NaN passes through.
 float toGrid(double m) {
@@ -38,81 +51,116 @@ float toGrid(double m) {
   return static_cast<float>(q / 32768.0);
 }
 
-}  // namespace
-
-bool decodeWav(const std::vector<uint8_t>& bytes, WavAudio& audio, std::string& error) {
-  const uint8_t* file = bytes.data();
-  const size_t size = bytes.size();
-  if (size < 44 || std::memcmp(file, "RIFF", 4) != 0 || std::memcmp(file + 8, "WAVE", 4) != 0) {
-    error = "not a RIFF/WAVE file";
-    return false;
+class MemorySource final : public WavSource {
+ public:
+  explicit MemorySource(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  uint64_t size() const override { return bytes_.size(); }
+  bool read(uint64_t offset, void* into, size_t length) override {
+    if (offset > bytes_.size() || length > bytes_.size() - offset) return false;
+    if (length != 0) std::memcpy(into, bytes_.data() + offset, length);
+    return true;
   }
 
+ private:
+  const std::vector<uint8_t>& bytes_;
+};
+
+WavScan refuse(std::string& error, std::string message) {
+  error = std::move(message);
+  return WavScan::refused;
+}
+
+}  // namespace
+
+WavScan scanWav(WavSource& source, WavLayout& layout, std::string& error) {
+  const uint64_t size = source.size();
+  uint8_t head[12];
+  if (size < 44) return refuse(error, "not a RIFF/WAVE file");
+  if (!source.read(0, head, sizeof head)) return WavScan::unreadable;
+  if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0)
+    return refuse(error, "not a RIFF/WAVE file");
+
   uint32_t tag = 0, channels = 0, rate = 0, bits = 0;
-  const uint8_t* data = nullptr;
-  size_t dataLength = 0;
-  size_t header = 12;
+  bool haveData = false;
+  uint64_t dataOffset = 0, dataLength = 0;
+  uint64_t header = 12;
   while (size - header >= 8) {
-    const uint8_t* id = file + header;
+    uint8_t id[8];
+    if (!source.read(header, id, sizeof id)) return WavScan::unreadable;
     const uint32_t n = u32(id + 4);
-    const size_t start = header + 8;
+    const uint64_t start = header + 8;
     if (n > size - start) {
       // A data chunk cut short by the end of the file keeps what is there; any cut chunk ends the scan.
       if (std::memcmp(id, "data", 4) == 0 && start < size) {
-        data = file + start;
+        haveData = true;
+        dataOffset = start;
         dataLength = size - start;
       }
       break;
     }
-    const uint8_t* body = file + start;
     if (std::memcmp(id, "fmt ", 4) == 0 && n >= 16) {
+      uint8_t body[40];
+      const size_t wanted = n >= 40 ? 40 : 16;
+      if (!source.read(start, body, wanted)) return WavScan::unreadable;
       tag = u16(body);
       channels = u16(body + 2);
       rate = u32(body + 4);
       bits = u16(body + 14);
       if (n >= 40 && tag == 0xFFFE) tag = u16(body + 24);
     } else if (std::memcmp(id, "data", 4) == 0) {
-      data = body;
+      haveData = true;
+      dataOffset = start;
       dataLength = n;
     }
-    const size_t padded = static_cast<size_t>(n) + (n & 1u);
+    const uint64_t padded = static_cast<uint64_t>(n) + (n & 1u);
     if (padded > size - start) break;
     header = start + padded;
   }
 
-  if (data == nullptr || dataLength == 0) {
-    error = "no data chunk";
-    return false;
-  }
-  if (channels != 1 && channels != 2) {
-    error = "unsupported channel count " + std::to_string(channels);
-    return false;
-  }
-  audio.sampleRate = rate == 0 ? 48000.0 : static_cast<double>(rate);
-  const size_t frameSize = channels * (bits / 8);
-  if (bits < 8 || dataLength < frameSize) {
-    error = "empty or unreadable data chunk";
-    return false;
-  }
+  if (!haveData || dataLength == 0) return refuse(error, "no data chunk");
+  if (channels != 1 && channels != 2) return refuse(error, "unsupported channel count " + std::to_string(channels));
+  layout.sampleRate = rate == 0 ? 48000.0 : static_cast<double>(rate);
+  const uint64_t frameSize = channels * (bits / 8);
+  if (bits < 8 || dataLength < frameSize) return refuse(error, "empty or unreadable data chunk");
+  if (channelReader(tag, bits) == nullptr)
+    return refuse(error, "unsupported WAV format tag " + std::to_string(tag) + " / " + std::to_string(bits) + "-bit");
 
-  double (*read)(const uint8_t*) = nullptr;
-  if (tag == 1 && bits == 16) read = pcm16;
-  else if (tag == 1 && bits == 24) read = pcm24;
-  else if (tag == 3 && bits == 32) read = float32;
-  if (read == nullptr) {
-    error = "unsupported WAV format tag " + std::to_string(tag) + " / " + std::to_string(bits) + "-bit";
-    return false;
-  }
+  layout.formatTag = tag;
+  layout.channels = channels;
+  layout.bitsPerSample = bits;
+  layout.dataOffset = dataOffset;
+  layout.frames = dataLength / frameSize;
+  return WavScan::ok;
+}
 
-  const size_t frames = dataLength / frameSize;
-  const size_t width = bits / 8;
-  audio.samples.resize(frames);
-  for (size_t k = 0; k < frames; ++k) {
-    const uint8_t* frame = data + k * frameSize;
-    const double m = channels == 2 ? (read(frame) + read(frame + width)) / 2.0 : read(frame);
-    audio.samples[k] = toGrid(m);
+bool decodeWavSamples(WavSource& source, const WavLayout& layout, float* out) {
+  const ChannelReader read = channelReader(layout.formatTag, layout.bitsPerSample);
+  if (read == nullptr) return false;
+  const size_t width = layout.bitsPerSample / 8;
+  const size_t frameSize = layout.channels * width;
+  const uint64_t framesPerRead = kDecodeBufferBytes / frameSize;
+  std::vector<uint8_t> buffer(static_cast<size_t>(framesPerRead) * frameSize);
+  for (uint64_t done = 0; done < layout.frames;) {
+    const uint64_t frames = std::min(framesPerRead, layout.frames - done);
+    if (!source.read(layout.dataOffset + done * frameSize, buffer.data(), static_cast<size_t>(frames) * frameSize))
+      return false;
+    for (size_t k = 0; k < frames; ++k) {
+      const uint8_t* frame = buffer.data() + k * frameSize;
+      const double m = layout.channels == 2 ? (read(frame) + read(frame + width)) / 2.0 : read(frame);
+      out[done + k] = toGrid(m);
+    }
+    done += frames;
   }
   return true;
+}
+
+bool decodeWav(const std::vector<uint8_t>& bytes, WavAudio& audio, std::string& error) {
+  MemorySource source(bytes);
+  WavLayout layout;
+  if (scanWav(source, layout, error) != WavScan::ok) return false;
+  audio.sampleRate = layout.sampleRate;
+  audio.samples.resize(static_cast<size_t>(layout.frames));
+  return decodeWavSamples(source, layout, audio.samples.data());
 }
 
 }  // namespace tarnu

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include <dirent.h>
 #include <ftw.h>
@@ -14,32 +15,62 @@
 
 namespace tarnu::platform {
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+ReadableFile::~ReadableFile() { close(); }
+
+bool ReadableFile::open(const std::string& path) {
+  close();
+  // Non-blocking, so a FIFO's open returns at once instead of waiting for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info {};
-  // Only regular files have a size to trust; a folder or a device is not a pack file.
+  // Only regular files have a size to trust; a folder, FIFO or device is not a pack file.
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
     ::close(fd);
     return false;
   }
-  const size_t size = static_cast<size_t>(info.st_size);
-  if (size > bytes.max_size()) {
-    ::close(fd);
+  fd_ = fd;
+  version_.device = static_cast<uint64_t>(info.st_dev);
+  version_.inode = static_cast<uint64_t>(info.st_ino);
+  version_.size = static_cast<uint64_t>(info.st_size);
+  version_.modifiedSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+  version_.modifiedNanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+  return true;
+}
+
+bool ReadableFile::readAt(uint64_t offset, void* into, size_t length, size_t& got) const {
+  got = 0;
+  if (fd_ < 0) return false;
+  auto* out = static_cast<uint8_t*>(into);
+  while (got < length) {
+    const ssize_t n = ::pread(fd_, out + got, length - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;  // end of file
+    got += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void ReadableFile::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  version_ = FileVersion{};
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes) {
+  bytes.clear();
+  ReadableFile file;
+  if (!file.open(path) || file.size() > maxBytes || file.size() > bytes.max_size()) return false;
+  // Running out of memory is a failed read, not an exception for the caller.
+  try {
+    bytes.resize(static_cast<size_t>(file.size()));
+  } catch (const std::bad_alloc&) {
     return false;
   }
-  bytes.resize(size);
-  size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, bytes.data() + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  if (done != size) {
+  size_t got = 0;
+  if (!file.readAt(0, bytes.data(), bytes.size(), got) || got != bytes.size()) {
     bytes.clear();
+    bytes.shrink_to_fit();
     return false;
   }
   return true;
