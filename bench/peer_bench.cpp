@@ -4,7 +4,9 @@
 // on one pinned core, in interleaved rounds; the best round of each counts, since only ratios
 // measured side by side in one run mean anything on a shared machine.
 //
-//   peer_bench [--rounds N] [--seconds S] [--block N]...   (default: 12 rounds, 2 s, blocks 512 and 128)
+//   peer_bench [--rounds N] [--seconds S] [--block N]... [--compare BUNDLE]...
+// Defaults: 12 rounds of 2 s, blocks of 512 and 128 frames. Each --compare bundle (an earlier
+// build of Brisquelle.vst3, say) runs in the same rounds, so before and after are measured alike.
 #include <lilv/lilv.h>
 #include <sched.h>
 
@@ -187,13 +189,12 @@ class Brisquelle : public Subject {
 };
 
 struct Entry {
-  const char* name;
+  std::string name;
   double rate;
   std::unique_ptr<Subject> subject;
   double best = 1e300;  // CPU seconds of the best round
 };
 
-// Renders `seconds` of the signal through the subject; returns the thread's CPU seconds.
 double timeRound(Entry& e, const std::vector<float>& inL, const std::vector<float>& inR, int block) {
   std::vector<float> outL(static_cast<std::size_t>(block)), outR(static_cast<std::size_t>(block));
   float* out[2] = {outL.data(), outR.data()};
@@ -217,17 +218,23 @@ bool pinToOneCore() {
   return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
-int runBlockSize(LilvWorld* world, int block, int rounds, double seconds) {
+// The three Brisquelle subjects of one bundle, first in `entries` from `at` on.
+void addBrisquelle(std::vector<Entry>& entries, const std::string& bundle, const std::string& label, int block) {
+  entries.push_back({"Brisquelle defaults, 48 kHz" + label, 48000, std::make_unique<Brisquelle>(bundle, 48000, block, false)});
+  entries.push_back({"Brisquelle every stage on, 48 kHz" + label, 48000, std::make_unique<Brisquelle>(bundle, 48000, block, true)});
+  entries.push_back({"Brisquelle defaults, 44.1 kHz converted" + label, 44100, std::make_unique<Brisquelle>(bundle, 44100, block, false)});
+}
+
+int runBlockSize(LilvWorld* world, int block, int rounds, double seconds, const std::vector<std::string>& compare) {
   std::vector<Entry> entries;
-  entries.push_back({"Brisquelle defaults, 48 kHz", 48000, std::make_unique<Brisquelle>(TARNU_BUNDLE_PATH, 48000, block, false)});
-  entries.push_back({"Brisquelle every stage on, 48 kHz", 48000, std::make_unique<Brisquelle>(TARNU_BUNDLE_PATH, 48000, block, true)});
-  entries.push_back({"Brisquelle defaults, 44.1 kHz converted", 44100, std::make_unique<Brisquelle>(TARNU_BUNDLE_PATH, 44100, block, false)});
   entries.push_back({"Calf Vintage Delay", 48000, std::make_unique<Lv2Chain>(world, std::vector<std::string>{"VintageDelay"}, 48000, block)});
   entries.push_back({"Calf chain: Vintage Delay, Reverb, Saturator, Compressor", 48000,
                      std::make_unique<Lv2Chain>(world, std::vector<std::string>{"VintageDelay", "Reverb", "Saturator", "Compressor"}, 48000, block)});
+  addBrisquelle(entries, TARNU_BUNDLE_PATH, "", block);
+  for (std::size_t k = 0; k < compare.size(); ++k) addBrisquelle(entries, compare[k], " [" + std::to_string(k + 1) + "]", block);
   for (Entry& e : entries) {
     if (!e.subject->ok()) {
-      std::fprintf(stderr, "peer_bench: cannot start \"%s\"\n", e.name);
+      std::fprintf(stderr, "peer_bench: cannot start \"%s\"\n", e.name.c_str());
       return 1;
     }
   }
@@ -247,13 +254,14 @@ int runBlockSize(LilvWorld* world, int block, int rounds, double seconds) {
   };
   std::printf("\n%d-frame blocks, best of %d rounds of %.3g s audio (realtime factor = audio time / CPU time):\n",
               block, rounds, seconds);
-  for (const Entry& e : entries) std::printf("  %-58s %9.1fx\n", e.name, realtime(e));
-  std::printf("  ratio defaults / Calf Vintage Delay            %6.2f  (goal >= 1.5)\n",
-              realtime(entries[0]) / realtime(entries[3]));
-  std::printf("  ratio every stage on / Calf chain              %6.2f  (goal >= 5)\n",
-              realtime(entries[1]) / realtime(entries[4]));
-  std::printf("  ratio 44.1 kHz converted / 48 kHz direct       %6.2f  (goal >= 0.8)\n",
-              realtime(entries[2]) / realtime(entries[0]));
+  for (const Entry& e : entries) std::printf("  %-58s %9.1fx\n", e.name.c_str(), realtime(e));
+  for (std::size_t first = 2; first < entries.size(); first += 3) {
+    const std::string label = first == 2 ? "" : " [" + std::to_string((first - 2) / 3) + "]";
+    std::printf("  ratios%s: defaults / Calf Vintage Delay %.2f (goal >= 1.5), every stage on / Calf chain %.2f "
+                "(goal >= 5), 44.1 kHz converted / 48 kHz direct %.2f (goal >= 0.8)\n",
+                label.c_str(), realtime(entries[first]) / realtime(entries[0]),
+                realtime(entries[first + 1]) / realtime(entries[1]), realtime(entries[first + 2]) / realtime(entries[first]));
+  }
   return 0;
 }
 
@@ -263,24 +271,26 @@ int main(int argc, char** argv) {
   int rounds = 12;
   double seconds = 2;
   std::vector<int> blocks;
+  std::vector<std::string> compare;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::atoi(argv[i + 1]);
     else if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
     else if (std::strcmp(argv[i], "--block") == 0) blocks.push_back(std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--compare") == 0) compare.emplace_back(argv[i + 1]);
     else rounds = 0;
   }
   if (blocks.empty()) blocks = {512, 128};
   bool blocksOk = true;
   for (int block : blocks) blocksOk = blocksOk && block >= 1 && block <= 16384;
   if (argc % 2 == 0 || rounds < 1 || seconds <= 0 || !blocksOk) {
-    std::fprintf(stderr, "usage: peer_bench [--rounds N] [--seconds S] [--block N]...\n");
+    std::fprintf(stderr, "usage: peer_bench [--rounds N] [--seconds S] [--block N]... [--compare BUNDLE]...\n");
     return 2;
   }
   if (!pinToOneCore()) std::fprintf(stderr, "peer_bench: could not pin to one core; timings are less steady\n");
   LilvWorld* world = lilv_world_new();
   lilv_world_load_all(world);
   int status = 0;
-  for (int block : blocks) status |= runBlockSize(world, block, rounds, seconds);
+  for (int block : blocks) status |= runBlockSize(world, block, rounds, seconds, compare);
   lilv_world_free(world);
   return status;
 }
