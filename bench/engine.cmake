@@ -1,6 +1,4 @@
 # Kernel-engine cost per second of stereo audio, direct at 48 kHz and through the converter.
-if(TARGET tarnu_engine)
-  add_executable(engine_bench ${CMAKE_CURRENT_LIST_DIR}/engine_bench.cpp)
-  target_include_directories(engine_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/processor)
-  target_link_libraries(engine_bench PRIVATE tarnu_engine benchmark::benchmark)
-endif()
+add_executable(engine_bench ${CMAKE_CURRENT_LIST_DIR}/engine_bench.cpp)
+target_include_directories(engine_bench PRIVATE ${CMAKE_SOURCE_DIR}/tests/processor)
+target_link_libraries(engine_bench PRIVATE tarnu_engine benchmark::benchmark)

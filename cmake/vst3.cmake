@@ -1,57 +1,54 @@
 # The VST 3 SDK subset Debian ships with JUCE, built as one static library, and the
 # helper that turns a module target into a Linux .vst3 bundle.
 
-if(NOT TARGET tarnu_vst3sdk)
-  find_path(TARNU_VST3_SDK_DIR
-    NAMES pluginterfaces/base/funknown.h public.sdk/source/vst/vstcomponent.cpp
-    PATHS /usr/share/juce/modules/juce_audio_processors/format_types/VST3_SDK
-    NO_DEFAULT_PATH)
-  if(NOT TARNU_VST3_SDK_DIR)
-    message(FATAL_ERROR
-      "VST 3 SDK subset not found: install Debian's juce-modules-source-data "
-      "(apt-get install juce-modules-source-data), or set TARNU_VST3_SDK_DIR to the VST3_SDK folder.")
-  endif()
-
-  set(_sdk ${TARNU_VST3_SDK_DIR})
-  # The SDK's own behaviour is fixed here: release build, and the SDK version string the
-  # factory reports (the headers only define it when nobody did before).
-  set(TARNU_VST3_SDK_DEFINES RELEASE=1 NDEBUG "kVstVersionString=\"VST 3.8.1\"")
-
-  add_library(tarnu_vst3sdk STATIC
-    ${_sdk}/pluginterfaces/base/funknown.cpp
-    ${_sdk}/pluginterfaces/base/coreiids.cpp
-    ${_sdk}/pluginterfaces/base/ustring.cpp
-    ${_sdk}/base/source/baseiids.cpp
-    ${_sdk}/base/source/fobject.cpp
-    ${_sdk}/base/source/fstring.cpp
-    ${_sdk}/base/source/fbuffer.cpp
-    ${_sdk}/base/source/fdebug.cpp
-    ${_sdk}/base/source/updatehandler.cpp
-    ${_sdk}/base/thread/source/flock.cpp
-    ${_sdk}/public.sdk/source/vst/vstinitiids.cpp
-    ${_sdk}/public.sdk/source/vst/vstcomponentbase.cpp
-    ${_sdk}/public.sdk/source/vst/vstcomponent.cpp
-    ${_sdk}/public.sdk/source/vst/vstbus.cpp
-    ${_sdk}/public.sdk/source/vst/vstparameters.cpp
-    ${_sdk}/public.sdk/source/vst/vsteditcontroller.cpp
-    ${_sdk}/public.sdk/source/common/pluginview.cpp
-    # Ours: the view interface ids the subset leaves undefined.
-    ${CMAKE_CURRENT_LIST_DIR}/../shell/vst3/view_iids.cpp)
-  set_target_properties(tarnu_vst3sdk PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  target_include_directories(tarnu_vst3sdk SYSTEM PUBLIC ${_sdk})
-  target_compile_definitions(tarnu_vst3sdk PUBLIC ${TARNU_VST3_SDK_DEFINES})
-  target_compile_options(tarnu_vst3sdk PRIVATE -w)
-  target_link_libraries(tarnu_vst3sdk PUBLIC Threads::Threads)
-
-  # Host-side pieces: memory streams and the host's message and attribute-list classes.
-  add_library(tarnu_vst3sdk_hosting STATIC
-    ${_sdk}/public.sdk/source/common/memorystream.cpp
-    ${_sdk}/public.sdk/source/vst/hosting/hostclasses.cpp
-    ${_sdk}/public.sdk/source/vst/hosting/pluginterfacesupport.cpp)
-  set_target_properties(tarnu_vst3sdk_hosting PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  target_compile_options(tarnu_vst3sdk_hosting PRIVATE -w)
-  target_link_libraries(tarnu_vst3sdk_hosting PUBLIC tarnu_vst3sdk)
+find_path(TARNU_VST3_SDK_DIR
+  NAMES pluginterfaces/base/funknown.h public.sdk/source/vst/vstcomponent.cpp
+  PATHS /usr/share/juce/modules/juce_audio_processors/format_types/VST3_SDK
+  NO_DEFAULT_PATH)
+if(NOT TARNU_VST3_SDK_DIR)
+  message(FATAL_ERROR
+    "VST 3 SDK subset not found: install Debian's juce-modules-source-data "
+    "(apt-get install juce-modules-source-data), or set TARNU_VST3_SDK_DIR to the VST3_SDK folder.")
 endif()
+
+set(_sdk ${TARNU_VST3_SDK_DIR})
+# The SDK's own behaviour is fixed here: release build, and the SDK version string the
+# factory reports (the headers only define it when nobody did before).
+set(TARNU_VST3_SDK_DEFINES RELEASE=1 NDEBUG "kVstVersionString=\"VST 3.8.1\"")
+
+add_library(tarnu_vst3sdk STATIC
+  ${_sdk}/pluginterfaces/base/funknown.cpp
+  ${_sdk}/pluginterfaces/base/coreiids.cpp
+  ${_sdk}/pluginterfaces/base/ustring.cpp
+  ${_sdk}/base/source/baseiids.cpp
+  ${_sdk}/base/source/fobject.cpp
+  ${_sdk}/base/source/fstring.cpp
+  ${_sdk}/base/source/fbuffer.cpp
+  ${_sdk}/base/source/fdebug.cpp
+  ${_sdk}/base/source/updatehandler.cpp
+  ${_sdk}/base/thread/source/flock.cpp
+  ${_sdk}/public.sdk/source/vst/vstinitiids.cpp
+  ${_sdk}/public.sdk/source/vst/vstcomponentbase.cpp
+  ${_sdk}/public.sdk/source/vst/vstcomponent.cpp
+  ${_sdk}/public.sdk/source/vst/vstbus.cpp
+  ${_sdk}/public.sdk/source/vst/vstparameters.cpp
+  ${_sdk}/public.sdk/source/vst/vsteditcontroller.cpp
+  ${_sdk}/public.sdk/source/common/pluginview.cpp)
+# shell/vst3 adds our definitions of the view interface ids the subset leaves undefined.
+set_target_properties(tarnu_vst3sdk PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_include_directories(tarnu_vst3sdk SYSTEM PUBLIC ${_sdk})
+target_compile_definitions(tarnu_vst3sdk PUBLIC ${TARNU_VST3_SDK_DEFINES})
+target_compile_options(tarnu_vst3sdk PRIVATE -w)
+target_link_libraries(tarnu_vst3sdk PUBLIC Threads::Threads)
+
+# Host-side pieces: memory streams and the host's message and attribute-list classes.
+add_library(tarnu_vst3sdk_hosting STATIC
+  ${_sdk}/public.sdk/source/common/memorystream.cpp
+  ${_sdk}/public.sdk/source/vst/hosting/hostclasses.cpp
+  ${_sdk}/public.sdk/source/vst/hosting/pluginterfacesupport.cpp)
+set_target_properties(tarnu_vst3sdk_hosting PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_compile_options(tarnu_vst3sdk_hosting PRIVATE -w)
+target_link_libraries(tarnu_vst3sdk_hosting PUBLIC tarnu_vst3sdk)
 
 # tarnu_add_vst3_bundle(<target> NAME <name> SOURCES <src...> [LIBRARIES <lib...>]
 #                       [EXPORTS <symbol-or-pattern...>] [CXX_EXPORTS <pattern...>])

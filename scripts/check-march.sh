@@ -11,7 +11,7 @@ cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release \
 tests=(kernel_golden_test kernel_math_test processor_rate_converter_test)
 cmake --build "$dir" -j6 --target tarnu_params tarnu_engine_core tarnu_kernel "${tests[@]}" >/dev/null
 
-objects=("$dir"/shell/processor/CMakeFiles/tarnu_params.dir/*.o
+objects=("$dir"/shell/params/CMakeFiles/tarnu_params.dir/*.o
          "$dir"/shell/processor/CMakeFiles/tarnu_engine_core.dir/rate_converter.cpp.o
          "$dir"/kernel/CMakeFiles/tarnu_kernel.dir/*.o
          "$dir"/kernel/math/CMakeFiles/tarnu_kernel_math.dir/*.o)

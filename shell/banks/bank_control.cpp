@@ -7,8 +7,8 @@
 
 #include "banks/hosted_bank_download.h"
 #include "banks/runtime_bank_texts.h"
-#include "documents/json_text.h"
-#include "processor/parameter_table.h"
+#include "core/json_text.h"
+#include "params/parameter_table.h"
 
 namespace tarnu {
 

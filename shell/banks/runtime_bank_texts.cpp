@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "documents/json_reader.h"
+#include "core/json_reader.h"
 
 namespace tarnu {
 

@@ -11,7 +11,7 @@
 #include "banks/hosted_bank_download.h"
 #include "banks/runtime_bank_texts.h"
 #include "controller/tarnu_controller.h"
-#include "processor/parameter_conversion.h"
+#include "params/parameter_conversion.h"
 
 namespace tarnu {
 

@@ -1,7 +1,7 @@
 // The editor's comings and goings as the controller records them, and the lifecycle replay a
 // subscriber gets.
 #include "controller/tarnu_controller.h"
-#include "diagnostics/diagnostic_feed.h"
+#include "core/diagnostic_feed.h"
 #include "diagnostics/lifecycle_json.h"
 
 namespace tarnu {

@@ -6,9 +6,9 @@
 #include "diagnostics/hello_blocks.h"
 #include "diagnostics/ui_bundle_facts.h"
 #include "documents/cc_map_document.h"
-#include "documents/json_text.h"
+#include "core/json_text.h"
 #include "documents/state_document.h"
-#include "processor/parameter_conversion.h"
+#include "params/parameter_conversion.h"
 #include "vst3/module_entry.h"
 
 namespace tarnu {

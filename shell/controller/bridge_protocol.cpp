@@ -7,9 +7,9 @@
 
 #include "controller/controller_ids.h"
 #include "controller/tarnu_controller.h"
-#include "diagnostics/diagnostic_feed.h"
+#include "core/diagnostic_feed.h"
 #include "diagnostics/transport_json.h"
-#include "processor/parameter_conversion.h"
+#include "params/parameter_conversion.h"
 
 namespace tarnu {
 

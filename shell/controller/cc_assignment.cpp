@@ -1,7 +1,7 @@
 // CC map lookup for IMidiMapping.
 #include "controller/cc_assignment.h"
 
-#include "processor/parameter_table.h"
+#include "params/parameter_table.h"
 
 namespace tarnu {
 

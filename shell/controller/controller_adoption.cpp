@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "controller/tarnu_controller.h"
-#include "diagnostics/diagnostic_feed.h"
+#include "core/diagnostic_feed.h"
 #include "diagnostics/host_json.h"
 #include "diagnostics/transport_json.h"
 #include "documents/cc_map_document.h"

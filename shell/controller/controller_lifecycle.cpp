@@ -1,7 +1,7 @@
 // Lifecycle events: recorded in the controller's log, the newest one published to the page
 // while the lifecycle feed is subscribed.
 #include "controller/tarnu_controller.h"
-#include "diagnostics/diagnostic_feed.h"
+#include "core/diagnostic_feed.h"
 #include "diagnostics/lifecycle_json.h"
 
 namespace tarnu {

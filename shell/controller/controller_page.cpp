@@ -1,8 +1,8 @@
 // The controller's outgoing side towards the editor page: the bridge sink and the parameter
 // report.
 #include "controller/tarnu_controller.h"
-#include "documents/json_text.h"
-#include "processor/parameter_conversion.h"
+#include "core/json_text.h"
+#include "params/parameter_conversion.h"
 
 namespace tarnu {
 

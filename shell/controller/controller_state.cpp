@@ -8,7 +8,7 @@
 #include "controller/controller_state_document.h"
 #include "controller/tarnu_controller.h"
 #include "documents/state_document.h"
-#include "processor/parameter_conversion.h"
+#include "params/parameter_conversion.h"
 
 namespace tarnu {
 

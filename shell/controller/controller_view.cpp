@@ -9,7 +9,9 @@ namespace tarnu {
 Steinberg::IPlugView* PLUGIN_API TarnuController::createView(Steinberg::FIDString name) {
     if (!name || std::strcmp(name, "editor") != 0)
         return nullptr;
-    return createWebViewEditor(this, nullptr);
+    // The view's own timer ticks the controller as its cadence clock does.
+    auto tick = [](void* user) { static_cast<TarnuController*>(user)->tickCadence(); };
+    return createWebViewEditor(this, nullptr, tick, this);
 }
 
 } // namespace tarnu

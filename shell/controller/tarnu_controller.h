@@ -13,14 +13,14 @@
 
 #include "banks/bank_control.h"
 #include "controller/bank_bridge.h"
-#include "controller/bridge_host.h"
+#include "editor/bridge_host.h"
 #include "diagnostics/host_facts.h"
 #include "diagnostics/lifecycle_log.h"
 #include "diagnostics/preset_facts.h"
 #include "diagnostics/transport_fact.h"
 #include "documents/bridge_message.h"
 #include "documents/cc_map.h"
-#include "processor/parameter_table.h"
+#include "params/parameter_table.h"
 
 namespace tarnu {
 

@@ -3,7 +3,7 @@
 
 #include "diagnostics/host_json.h"
 #include "diagnostics/json_members.h"
-#include "documents/json_text.h"
+#include "core/json_text.h"
 
 namespace tarnu {
 

@@ -1,6 +1,6 @@
 // Host facts: empty state, bus records, the tail and the raw wire layout.
 #include "diagnostics/host_facts.h"
-#include "diagnostics/text_field.h"
+#include "core/text_field.h"
 
 #include <climits>
 #include <cstring>

@@ -3,8 +3,8 @@
 
 
 #include "diagnostics/json_members.h"
-#include "diagnostics/text_field.h"
-#include "documents/json_text.h"
+#include "core/text_field.h"
+#include "core/json_text.h"
 
 namespace tarnu {
 

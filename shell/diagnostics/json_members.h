@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "diagnostics/text_field.h"
+#include "core/text_field.h"
 
 namespace tarnu {
 

@@ -2,7 +2,7 @@
 #include "diagnostics/lifecycle_json.h"
 
 #include "diagnostics/json_members.h"
-#include "documents/json_text.h"
+#include "core/json_text.h"
 
 namespace tarnu {
 

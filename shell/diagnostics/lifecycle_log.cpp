@@ -1,6 +1,6 @@
 // Lifecycle log: kind names, detail fields, recording into the ring, and the clock.
 #include "diagnostics/lifecycle_log.h"
-#include "diagnostics/text_field.h"
+#include "core/text_field.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,9 +1,9 @@
 // Bank and preset-state objects of the hello.
 #include "diagnostics/preset_facts.h"
 
-#include "diagnostics/text_field.h"
+#include "core/text_field.h"
 #include "diagnostics/json_members.h"
-#include "documents/json_text.h"
+#include "core/json_text.h"
 
 namespace tarnu {
 

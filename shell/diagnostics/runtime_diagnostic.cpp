@@ -1,6 +1,6 @@
 // Appending to the runtime diagnostic list.
 #include "diagnostics/runtime_diagnostic.h"
-#include "diagnostics/text_field.h"
+#include "core/text_field.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 
 #include "diagnostics/json_members.h"
 #include "diagnostics/runtime_diagnostic_names.h"
-#include "documents/json_text.h"
+#include "core/json_text.h"
 
 namespace tarnu {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "diagnostics/json_members.h"
-#include "documents/json_text.h"
+#include "core/json_text.h"
 
 namespace tarnu {
 

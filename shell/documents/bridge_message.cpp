@@ -1,7 +1,7 @@
 // The bridge message parser: which members are read, of which kind each must be.
 #include "documents/bridge_message.h"
 
-#include "diagnostics/diagnostic_feed.h"
+#include "core/diagnostic_feed.h"
 #include "documents/document_readers.h"
 
 namespace tarnu {

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "documents/json_text.h"
+#include "core/json_text.h"
 
 namespace tarnu {
 

@@ -2,8 +2,8 @@
 #include "documents/cc_map_document.h"
 
 #include "documents/document_readers.h"
-#include "documents/json_text.h"
-#include "processor/parameter_table.h"
+#include "core/json_text.h"
+#include "params/parameter_table.h"
 
 namespace tarnu {
 

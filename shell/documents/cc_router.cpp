@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "processor/parameter_table.h"
+#include "params/parameter_table.h"
 
 namespace tarnu {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "documents/json_reader.h"
+#include "core/json_reader.h"
 
 namespace tarnu {
 

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "documents/document_readers.h"
-#include "documents/json_text.h"
+#include "core/json_text.h"
 #include "documents/pad_overrides.h"
 
 namespace tarnu {

@@ -1,7 +1,7 @@
 // Parameter lookup by the path that names it in every document.
 #include "documents/document_readers.h"
 
-#include "processor/parameter_table.h"
+#include "params/parameter_table.h"
 
 namespace tarnu {
 

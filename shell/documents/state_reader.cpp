@@ -1,7 +1,7 @@
 // Reading the state document: every member the writer produces, and a few forms it never does.
 #include <cstring>
 
-#include "documents/base64.h"
+#include "core/base64.h"
 #include "documents/document_readers.h"
 #include "documents/state_document.h"
 

@@ -1,9 +1,9 @@
 // Writing the state document.
-#include "documents/base64.h"
+#include "core/base64.h"
 #include "documents/cc_map_document.h"
-#include "documents/json_text.h"
+#include "core/json_text.h"
 #include "documents/state_document.h"
-#include "processor/parameter_table.h"
+#include "params/parameter_table.h"
 
 namespace tarnu {
 

@@ -3,7 +3,7 @@
 // Exported, so an outside harness can build the same view the editor shows.
 #pragma once
 
-#include "controller/bridge_host.h"
+#include "editor/bridge_host.h"
 #include "platform/web_view.h"
 #include "pluginterfaces/base/fplatform.h"
 

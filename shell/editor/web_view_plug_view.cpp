@@ -7,7 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "controller/tarnu_controller.h"
 #include "editor/bridged_web_view.h"
 #include "editor/editor_size.h"
 #include "editor/ui_root.h"
@@ -28,8 +27,10 @@ std::string pluginUiRoot() {
 
 class WebViewPlugView : public CPluginView {
 public:
-    WebViewPlugView(TarnuController* owner, std::string root, const ViewRect& initial)
-        : CPluginView(&initial), controller(owner), rootPath(std::move(root)) {}
+    WebViewPlugView(BridgeHost* owner, std::string root, const ViewRect& initial,
+                    TarnuCadenceCallback tickCallback, void* tickCallbackUser)
+        : CPluginView(&initial), controller(owner), rootPath(std::move(root)), tick(tickCallback),
+          tickUser(tickCallbackUser) {}
 
     ~WebViewPlugView() override {
         stopTimer();
@@ -55,7 +56,7 @@ public:
             return kResultFalse;
         }
         stopTimer();
-        if (controller)
+        if (controller && tick)
             cadenceTimer = platform::startRepeatingTimer(plugFrame, &onTimer, this, 1.0 / 30.0);
         return CPluginView::attached(parent, type);
     }
@@ -94,13 +95,11 @@ private:
     // hosts that do not run a GLib loop.
     static void onTimer(void* user) {
         auto* view = static_cast<WebViewPlugView*>(user);
-        view->controller->tickCadence();
+        view->tick(view->tickUser);
         platform::pumpWebViewEvents();
     }
 
-    BridgeHost* bridgeHost() const {
-        return controller ? static_cast<BridgeHost*>(controller) : nullptr;
-    }
+    BridgeHost* bridgeHost() const { return controller; }
 
     void stopTimer() {
         platform::stopRepeatingTimer(cadenceTimer);
@@ -116,19 +115,22 @@ private:
         webView = nullptr;
     }
 
-    TarnuController* controller;  // not counted: the controller outlives its views
+    BridgeHost* controller;  // not counted: the controller outlives its views
     std::string rootPath;
+    TarnuCadenceCallback tick;
+    void* tickUser;
     platform::WebView* webView = nullptr;
     platform::RepeatingTimer* cadenceTimer = nullptr;
 };
 
 } // namespace
 
-IPlugView* createWebViewEditor(TarnuController* controller, const char* uiRoot) {
+IPlugView* createWebViewEditor(BridgeHost* controller, const char* uiRoot,
+                               TarnuCadenceCallback tick, void* tickUser) {
     const std::string root = uiRoot ? std::string(uiRoot) : pluginUiRoot();
     if (controller && !root.empty()) {
         const ViewRect rect(0, 0, kEditorDefaultWidth, kEditorDefaultHeight);
-        return new WebViewPlugView(controller, root, rect);
+        return new WebViewPlugView(controller, root, rect, tick, tickUser);
     }
     std::fprintf(stderr, "tarnu-plugin-shell: no UI bundle found; editor disabled\n");
     if (controller)

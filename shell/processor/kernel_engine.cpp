@@ -9,7 +9,7 @@
 
 #include "processor/kernel_trace.h"
 #include "processor/panic_sink.h"
-#include "processor/parameter_conversion.h"
+#include "params/parameter_conversion.h"
 
 namespace tarnu {
 namespace {

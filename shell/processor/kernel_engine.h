@@ -15,7 +15,7 @@
 #include "kernel_abi.h"
 #include "processor/engine_event.h"
 #include "processor/host_rate.h"
-#include "processor/parameter_table.h"
+#include "params/parameter_table.h"
 #include "processor/rate_converter.h"
 
 namespace tarnu {

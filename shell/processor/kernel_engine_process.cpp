@@ -6,7 +6,7 @@
 
 #include "processor/kernel_engine.h"
 #include "processor/kernel_trace.h"
-#include "processor/parameter_conversion.h"
+#include "params/parameter_conversion.h"
 
 namespace tarnu {
 namespace {

@@ -7,7 +7,7 @@
 #include "pluginterfaces/base/ibstream.h"
 #include "banks/hosted_bank_cache.h"
 #include "documents/state_document.h"
-#include "processor/parameter_table.h"
+#include "params/parameter_table.h"
 #include "processor/tarnu_processor.h"
 
 namespace tarnu {

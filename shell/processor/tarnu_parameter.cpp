@@ -1,7 +1,7 @@
 // TarnuParameter: publishes a table row to the host and routes every conversion through the row's rules.
 #include "processor/tarnu_parameter.h"
 
-#include "processor/parameter_conversion.h"
+#include "params/parameter_conversion.h"
 
 namespace tarnu {
 namespace {

@@ -1,7 +1,7 @@
 // The host-visible parameter built from one row of the parameter table.
 #pragma once
 
-#include "processor/parameter_table.h"
+#include "params/parameter_table.h"
 #include "public.sdk/source/vst/vstparameters.h"
 
 namespace tarnu {

@@ -7,7 +7,7 @@
 
 #include "host/module.h"
 #include "host/plugin_instance.h"
-#include "processor/parameter_table.h"
+#include "params/parameter_table.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "controller/controller_ids.h"
 #include "controller_rig.h"
-#include "processor/parameter_table.h"
+#include "params/parameter_table.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "diagnostics/diagnostic_feed.h"
+#include "core/diagnostic_feed.h"
 #include "diagnostics/hello_blocks.h"
 #include "diagnostics/preset_facts.h"
 #include "diagnostics/ui_bundle_facts.h"

@@ -9,7 +9,7 @@
 
 #include "documents/cc_activity_feed.h"
 #include "documents/cc_map_store.h"
-#include "processor/parameter_table.h"
+#include "params/parameter_table.h"
 
 namespace {
 

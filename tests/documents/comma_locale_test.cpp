@@ -4,8 +4,8 @@
 #include <clocale>
 #include <string>
 
-#include "documents/json_reader.h"
-#include "documents/json_text.h"
+#include "core/json_reader.h"
+#include "core/json_text.h"
 #include "documents/state_document.h"
 #include "fixture.h"
 

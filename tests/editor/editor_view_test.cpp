@@ -47,7 +47,12 @@ struct EditorRig : Rig {
         fake().refuse = false;
         open(true, true, false);
     }
-    IPtr<IPlugView> view() { return owned(tarnu::createWebViewEditor(ctl, kRoot.c_str())); }
+    IPtr<IPlugView> view() {
+        return owned(tarnu::createWebViewEditor(ctl, kRoot.c_str(), &tickController, ctl));
+    }
+    static void tickController(void* user) {
+        static_cast<tarnu::TarnuController*>(user)->tickCadence();
+    }
     std::string newestReason() const {
         const auto* reason = controller_test::field(newest(), "reason");
         return reason ? reason->text : "";
@@ -76,7 +81,7 @@ TEST(EditorCreateView, WithoutUiFolderGivesNoViewAndSaysWhy) {
 
     // A given folder but no controller: the line, and nobody to tell.
     testing::internal::CaptureStderr();
-    EXPECT_EQ(tarnu::createWebViewEditor(nullptr, kRoot.c_str()), nullptr);
+    EXPECT_EQ(tarnu::createWebViewEditor(nullptr, kRoot.c_str(), nullptr, nullptr), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "tarnu-plugin-shell: no UI bundle found; editor disabled\n");
 }

@@ -9,7 +9,7 @@
 
 #include "diagnostics/ui_bundle_facts.h"
 #include "platform/sha256.h"
-#include "processor/parameter_table.h"
+#include "params/parameter_table.h"
 
 namespace {
 

@@ -115,7 +115,8 @@ TEST(EditorPage, RunsInWebKitGtkAgainstTheController) {
     tarnu::platform::setWebViewLibraryPath(TARNU_WEBVIEW_GTK_LIBRARY);
     controller_test::Rig rig;
     rig.open(true, true, false);
-    IPtr<IPlugView> view = owned(tarnu::createWebViewEditor(rig.ctl, TARNU_UI_FOLDER));
+    auto tick = [](void* user) { static_cast<tarnu::TarnuController*>(user)->tickCadence(); };
+    IPtr<IPlugView> view = owned(tarnu::createWebViewEditor(rig.ctl, TARNU_UI_FOLDER, tick, rig.ctl));
     ASSERT_TRUE(view);
     ASSERT_EQ(view->attached(reinterpret_cast<void*>(parent), kPlatformTypeX11EmbedWindowID),
               kResultOk);

@@ -12,8 +12,8 @@
 #include "host/plugin_instance.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
-#include "processor/parameter_conversion.h"
-#include "processor/parameter_table.h"
+#include "params/parameter_conversion.h"
+#include "params/parameter_table.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "processor/parameter_table.h"
+#include "params/parameter_table.h"
 
 const char RENDER_USAGE[] =
     "usage: brisquelle-render [--bundle PATH] [--block N] [--preset NAME] [--set PATH=VALUE]... "

@@ -1,5 +1,5 @@
 // Number and string-literal writing for JSON documents.
-#include "documents/json_text.h"
+#include "core/json_text.h"
 
 #include <charconv>
 #include <cmath>

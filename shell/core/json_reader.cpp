@@ -1,5 +1,5 @@
 // The reading primitives: strings, strtod-compatible numbers, literals and bounded value skipping.
-#include "documents/json_reader.h"
+#include "core/json_reader.h"
 
 #include <charconv>
 #include <cmath>

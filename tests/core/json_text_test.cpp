@@ -1,5 +1,5 @@
 // Number and string-literal writing.
-#include "documents/json_text.h"
+#include "core/json_text.h"
 
 #include <gtest/gtest.h>
 

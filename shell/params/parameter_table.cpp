@@ -1,5 +1,5 @@
 // The parameter rows and the factory presets, stored as normalized values of their plain settings.
-#include "processor/parameter_table.h"
+#include "params/parameter_table.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "processor/parameter_table.h"
+#include "params/parameter_table.h"
 
 // Plain value to normalized 0..1 (no step snapping).
 double tarnu_param_normalize(const tarnu_param_desc& desc, double plain);

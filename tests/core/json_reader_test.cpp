@@ -1,5 +1,5 @@
 // Reading primitives: strings, strtod-compatible numbers, value skipping and its depth limit.
-#include "documents/json_reader.h"
+#include "core/json_reader.h"
 
 #include <gtest/gtest.h>
 

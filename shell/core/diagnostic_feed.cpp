@@ -1,5 +1,5 @@
 // Feed-name table for diagnostic subscriptions.
-#include "diagnostics/diagnostic_feed.h"
+#include "core/diagnostic_feed.h"
 
 namespace tarnu {
 

@@ -1,15 +1,11 @@
-// The module's class factory: the processor, and the controller once it is built.
+// The module's class factory: the processor and its controller.
+#include "controller/tarnu_controller.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/vsttypes.h"
 #include "processor/plugin_ids.h"
 #include "processor/tarnu_processor.h"
 #include "vst3/plugin_factory.h"
-
-// The bundle target defines TARNU_HAS_CONTROLLER once the controller library exists.
-#ifdef TARNU_HAS_CONTROLLER
-#include "controller/tarnu_controller.h"
-#endif
 
 namespace {
 
@@ -37,12 +33,10 @@ void registerClasses(PluginFactory& factory) {
     factory.registerClass(classEntry(tarnu::kProcessorUid, kVstAudioEffectClass, "Brisquelle",
                                      Steinberg::Vst::kDistributable, "Fx",
                                      &tarnu::TarnuProcessor::createInstance));
-#ifdef TARNU_HAS_CONTROLLER
     // The controller class: no flags, no subcategories.
     factory.registerClass(classEntry(tarnu::kControllerUid, kVstComponentControllerClass,
                                      "Brisquelle Controller", 0, "",
                                      &tarnu::TarnuController::createInstance));
-#endif
 }
 
 FactoryInfo factoryInfo() {

@@ -1,5 +1,5 @@
 // Base64 writing and strict, bounded reading.
-#include "documents/base64.h"
+#include "core/base64.h"
 
 namespace tarnu {
 

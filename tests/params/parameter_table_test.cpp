@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "processor/parameter_conversion.h"
-#include "processor/parameter_table.h"
+#include "params/parameter_conversion.h"
+#include "params/parameter_table.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The conversion rules of the parameter rows by kind; clamps send NaN to the low bound.
-#include "processor/parameter_conversion.h"
+#include "params/parameter_conversion.h"
 
 #include <charconv>
 #include <cmath>
