@@ -1,0 +1,110 @@
+#!/usr/bin/env python3
+"""Fails when a room includes a room above it: the one written order of the rooms.
+
+Usage: check_rooms.py [ROOT]   (ROOT defaults to the checkout this script sits in)
+
+Every quoted #include of every source and header in the rooms is resolved the way the build's
+include paths resolve it (the file's own folder, shell/, the checkout root, kernel/, kernel/math/)
+and must land in the same room or in a room of a lower layer. Rooms of one layer never include
+each other, so no two rooms can depend on each other both ways. A folder under shell/ that has no
+place in the order is an error too: a new room is placed here first.
+"""
+
+import os
+import re
+import sys
+
+# Bottom first. The controller creates the editor's view and names the processor's parameter
+# class; the module's factory names both components; the host library and the tools drive the
+# built module from outside.
+LAYERS = [
+    ["kernel", "shell/vst3", "shell/platform"],
+    ["shell/core"],
+    ["shell/params"],
+    ["shell/documents", "shell/diagnostics"],
+    ["shell/banks"],
+    ["shell/processor"],
+    ["shell/editor"],
+    ["shell/controller"],
+    ["bundle"],
+    ["host"],
+    ["tools", "editor"],
+]
+
+LAYER_OF = {room: index for index, rooms in enumerate(LAYERS) for room in rooms}
+SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".mm")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE_ROOTS = ["shell", ".", "kernel", "kernel/math"]
+
+
+def room_of(path):
+    """The room a checkout-relative path belongs to, or None outside the rooms."""
+    parts = path.split("/")
+    if parts[0] == "shell" and len(parts) > 2:
+        return "shell/" + parts[1]
+    if parts[0] in LAYER_OF and len(parts) > 1:
+        return parts[0]
+    return None
+
+
+def resolve(root, source, name):
+    """The checkout-relative file an include names, or None when it is no file of ours."""
+    for base in [os.path.dirname(source)] + INCLUDE_ROOTS:
+        candidate = os.path.normpath(os.path.join(base, name))
+        if os.path.isfile(os.path.join(root, candidate)):
+            return candidate.replace(os.sep, "/")
+    # A room's header that does not exist (yet) still names its room.
+    first = name.split("/")[0]
+    if "shell/" + first in LAYER_OF:
+        return "shell/" + name
+    return None
+
+
+def sources(root):
+    for top in sorted({room.split("/")[0] for room in LAYER_OF}):
+        for folder, dirs, files in os.walk(os.path.join(root, top)):
+            dirs.sort()
+            for name in sorted(files):
+                if name.endswith(SOURCE_SUFFIXES):
+                    yield os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                           os.path.join(os.path.dirname(__file__), ".."))
+    problems = []
+    shell = os.path.join(root, "shell")
+    if os.path.isdir(shell):
+        for name in sorted(os.listdir(shell)):
+            if os.path.isdir(os.path.join(shell, name)) and "shell/" + name not in LAYER_OF:
+                problems.append(f"shell/{name}: a room with no place in the layer order "
+                                f"(scripts/check_rooms.py)")
+    for source in sources(root):
+        room = room_of(source)
+        with open(os.path.join(root, source), encoding="utf-8", errors="replace") as text:
+            for number, line in enumerate(text, 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                target = resolve(root, source, match.group(1))
+                other = room_of(target) if target else None
+                if other is None or other == room:
+                    continue
+                if LAYER_OF[other] > LAYER_OF[room]:
+                    problems.append(f"{source}:{number}: {room} includes {match.group(1)} of "
+                                    f"{other}, a higher room")
+                elif LAYER_OF[other] == LAYER_OF[room]:
+                    problems.append(f"{source}:{number}: {room} includes {match.group(1)} of "
+                                    f"{other}, a room of the same layer")
+    for problem in problems:
+        print(problem)
+    if problems:
+        print(f"{len(problems)} include(s) against the room order; rooms, bottom first: " +
+              " | ".join(", ".join(rooms) for rooms in LAYERS))
+        return 1
+    print(f"rooms depend downward only ({sum(1 for _ in sources(root))} files)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
