@@ -13,9 +13,17 @@ tresult PLUGIN_API ComponentHandler::beginEdit(ParamID id) {
 
 tresult PLUGIN_API ComponentHandler::performEdit(ParamID id, ParamValue value) {
     recorded.push_back({HandlerCall::kPerformEdit, id, value, 0});
-    if (target && !target->add(id, 0, value))
-        ++dropped;
+    pending.emplace_back(id, value);
+    if (performed)
+        performed(id, value);
     return kResultOk;
+}
+
+void ComponentHandler::deliverEdits(ParameterChanges& changes) {
+    for (const auto& [id, value] : pending)
+        if (!changes.add(id, 0, value))
+            ++dropped;
+    pending.clear();
 }
 
 tresult PLUGIN_API ComponentHandler::endEdit(ParamID id) {
@@ -25,6 +33,10 @@ tresult PLUGIN_API ComponentHandler::endEdit(ParamID id) {
 
 tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags) {
     recorded.push_back({HandlerCall::kRestartComponent, 0, 0.0, flags});
+    if (lockHeld && (flags & kLockingRestarts))
+        ++lockedRestarts;
+    if (restarted)
+        restarted(flags);
     return kResultOk;
 }
 

@@ -1,7 +1,12 @@
-// The host's IComponentHandler: records every call a controller makes, and forwards
-// performEdit values to the processor's next block, as a host's automation path does.
+// The host's IComponentHandler: records every call a controller makes, and keeps performEdit
+// values for the processor's next block, where they are added after the points the host queued
+// itself, as Ardour's edit queue is read at the start of each cycle.
+// It can also stand inside a host call that holds the plug-in's process lock, as Ardour 7.3 to
+// 8.6 hold it around a preset's program change, and counts the restarts that would then hang.
 #pragma once
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "host_object.h"
@@ -20,11 +25,30 @@ struct HandlerCall {
 
 class ComponentHandler : public Steinberg::Vst::IComponentHandler {
 public:
+    // Restart flags that Ardour serves by taking the plug-in's process lock.
+    static constexpr Steinberg::int32 kLockingRestarts = Steinberg::Vst::kParamValuesChanged |
+                                                         Steinberg::Vst::kLatencyChanged |
+                                                         Steinberg::Vst::kReloadComponent;
+
     ComponentHandler() = default;
     virtual ~ComponentHandler() = default;
 
-    // Where performEdit values go (at sample offset 0); null stops forwarding.
-    void forwardTo(ParameterChanges* changes) { target = changes; }
+    // Adds the kept performEdit values to `changes` at sample offset 0, then forgets them.
+    // Allocates nothing.
+    void deliverEdits(ParameterChanges& changes);
+    void dropEdits() { pending.clear(); }
+    // Told of each performEdit and restartComponent after it is recorded; empty to stop.
+    void onPerformEdit(std::function<void(Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue)> fn) {
+        performed = std::move(fn);
+    }
+    void onRestart(std::function<void(Steinberg::int32)> fn) { restarted = std::move(fn); }
+
+    // While held, calls arrive inside a host call that holds the plug-in's process lock.
+    void holdProcessLock(bool held) { lockHeld = held; }
+    bool processLockHeld() const { return lockHeld; }
+    // Restarts asked for while the lock was held with a flag of kLockingRestarts: each one
+    // waits forever on that non-recursive lock in those hosts.
+    Steinberg::int32 restartsUnderProcessLock() const { return lockedRestarts; }
 
     const std::vector<HandlerCall>& calls() const { return recorded; }
     void clearCalls() { recorded.clear(); }
@@ -44,8 +68,12 @@ public:
 
 private:
     std::vector<HandlerCall> recorded;
-    ParameterChanges* target = nullptr;
+    std::vector<std::pair<Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue>> pending;
+    std::function<void(Steinberg::Vst::ParamID, Steinberg::Vst::ParamValue)> performed;
+    std::function<void(Steinberg::int32)> restarted;
     Steinberg::int32 dropped = 0;
+    bool lockHeld = false;
+    Steinberg::int32 lockedRestarts = 0;
     HostOwnedCount refs;
 };
 

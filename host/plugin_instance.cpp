@@ -120,7 +120,16 @@ bool PluginInstance::open(Module& module, HostApplication& host,
         controllerInitialized = true;
     }
     units = queryFrom<IUnitInfo>(edit);
-    componentHandler.forwardTo(&inputParameterChanges);
+    listParameters();
+    componentHandler.onPerformEdit([this](ParamID id, ParamValue value) {
+        for (HostParameter& p : hostParameters)
+            if (p.id == id)
+                p.value = value;
+    });
+    componentHandler.onRestart([this](int32 flags) {
+        if (flags & kParamValuesChanged)
+            rereadControllerValues();
+    });
     edit->setComponentHandler(&componentHandler);
 
     if (!controllerIsComponent) {
@@ -164,7 +173,14 @@ void PluginInstance::close() {
     releaseAndClear(audio);
     releaseAndClear(comp);
     controllerIsComponent = false;
-    componentHandler.forwardTo(nullptr);
+    componentHandler.dropEdits();
+    componentHandler.onPerformEdit(nullptr);
+    componentHandler.onRestart(nullptr);
+    componentHandler.holdProcessLock(false);
+    hostParameters.clear();
+    programParam = kNoParamId;
+    programCount = 0;
+    lastProgram = -1;
     inputParameterChanges.clear();
     outputParameterChanges.clear();
     hostContext = nullptr;
@@ -214,6 +230,9 @@ tresult PluginInstance::setProcessing(bool state) {
 }
 
 bool PluginInstance::queueParameterChange(ParamID id, int32 sampleOffset, ParamValue value) {
+    for (HostParameter& p : hostParameters)
+        if (p.id == id)
+            p.value = value;
     return inputParameterChanges.add(id, sampleOffset, value);
 }
 
@@ -241,6 +260,7 @@ tresult PluginInstance::process(const float* const* inputs, int32 inputChannels,
     data.outputParameterChanges = &outputParameterChanges;
     data.processContext = &context;
 
+    componentHandler.deliverEdits(inputParameterChanges);
     const tresult result = audio->process(data);
     silenceFlags = outputs ? out.silenceFlags : 0;
     inputParameterChanges.clear();
@@ -313,6 +333,112 @@ std::vector<ProgramListEntry> PluginInstance::programLists() {
         lists.push_back(entry);
     }
     return lists;
+}
+
+void PluginInstance::listParameters() {
+    hostParameters.clear();
+    programParam = kNoParamId;
+    programCount = 0;
+    const int32 count = edit->getParameterCount();
+    for (int32 i = 0; i < count; ++i) {
+        ParameterInfo info{};
+        if (edit->getParameterInfo(i, info) != kResultOk)
+            continue;
+        if (info.flags & ParameterInfo::kIsProgramChange) {
+            programParam = info.id;
+            programCount = info.stepCount + 1;
+            continue;
+        }
+        hostParameters.push_back(
+            {info.id, info.defaultNormalizedValue, (info.flags & ParameterInfo::kIsReadOnly) != 0});
+    }
+}
+
+void PluginInstance::rereadControllerValues() {
+    for (HostParameter& p : hostParameters) {
+        const ParamValue now = edit->getParamNormalized(p.id);
+        if (now == p.value)
+            continue;
+        p.value = now;
+        inputParameterChanges.add(p.id, 0, now);
+    }
+}
+
+ParamValue PluginInstance::hostValue(ParamID id) const {
+    for (const HostParameter& p : hostParameters)
+        if (p.id == id)
+            return p.value;
+    return -1;
+}
+
+float PluginInstance::programValue(int32 program) const {
+    // Ardour computes it in float, not in double.
+    float value = static_cast<float>(program);
+    if (programCount > 1)
+        value /= static_cast<float>(programCount) - 1.f;
+    return value;
+}
+
+bool PluginInstance::loadProgram(int32 program) {
+    if (!edit || programParam == kNoParamId || program < 0 || program >= programCount)
+        return refuse("no such factory program");
+    const float value = programValue(program);
+    componentHandler.holdProcessLock(true);
+    inputParameterChanges.add(programParam, 0, value);
+    const tresult result = edit->setParamNormalized(programParam, value);
+    componentHandler.holdProcessLock(false);
+    if (result != kResultOk)
+        return refuse("the controller refused the program change");
+    lastProgram = program;
+    return true;
+}
+
+bool PluginInstance::saveSession(SavedSession& out) {
+    if (!comp || !edit)
+        return refuse("no instance");
+    out = SavedSession{};
+    out.program = lastProgram;
+    for (const HostParameter& p : hostParameters)
+        if (!p.readOnly)
+            out.values.emplace_back(p.id, static_cast<float>(edit->normalizedParamToPlain(p.id, p.value)));
+    MemoryStream component;
+    if (!readComponentState(component) || !streamToBytes(component, out.componentState))
+        return false;
+    // A controller without state of its own leaves the session without that chunk.
+    MemoryStream controllerState;
+    if (edit->getState(&controllerState) == kResultOk)
+        streamToBytes(controllerState, out.controllerState);
+    return true;
+}
+
+bool PluginInstance::restoreSession(const SavedSession& session) {
+    if (!comp || !edit)
+        return refuse("no instance");
+    if (session.program >= 0 && programParam != kNoParamId) {
+        edit->setParamNormalized(programParam, programValue(session.program));
+        lastProgram = session.program;
+    }
+    for (const auto& [id, plain] : session.values) {
+        const float normalized = static_cast<float>(edit->plainParamToNormalized(id, plain));
+        inputParameterChanges.add(id, 0, normalized);
+        for (HostParameter& p : hostParameters)
+            if (p.id == id)
+                p.value = normalized;
+    }
+    MemoryStream component(const_cast<char*>(session.componentState.data()),
+                           static_cast<TSize>(session.componentState.size()));
+    if (comp->setState(&component) != kResultOk)
+        return refuse("the processor refused setState");
+    if (!passComponentState(component))
+        return false;
+    if (!session.controllerState.empty()) {
+        MemoryStream controllerState(const_cast<char*>(session.controllerState.data()),
+                                     static_cast<TSize>(session.controllerState.size()));
+        if (edit->setState(&controllerState) != kResultOk)
+            return refuse("the controller refused setState");
+    }
+    rereadControllerValues();
+    return true;
 }
 
 IPtr<IMessage> PluginInstance::createMessage(const char* messageId) {

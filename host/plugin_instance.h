@@ -21,6 +21,15 @@
 
 namespace tarnu::host {
 
+// What a host keeps of an instance in its session, as Ardour does: the last factory program
+// chosen, each input parameter's plain value, and the two state streams.
+struct SavedSession {
+    Steinberg::int32 program = -1; // -1: none chosen
+    std::vector<std::pair<Steinberg::Vst::ParamID, float>> values;
+    std::vector<char> componentState;
+    std::vector<char> controllerState;
+};
+
 struct ProgramListEntry {
     Steinberg::Vst::ProgramListID id = 0;
     std::string name;
@@ -65,11 +74,12 @@ public:
     Steinberg::tresult setActive(bool state);
     Steinberg::tresult setProcessing(bool state);
 
-    // A parameter point for the next block; false when the queues are full.
+    // A parameter point for the next block, also kept as the host's value; false when the
+    // queues are full.
     bool queueParameterChange(Steinberg::Vst::ParamID id, Steinberg::int32 sampleOffset,
                               Steinberg::Vst::ParamValue value);
-    // One block on bus 0 each way. Queued points (and the controller's performEdit
-    // values, at offset 0) go with it and are then cleared. Null `inputs` sends no
+    // One block on bus 0 each way. Queued points (and after them the controller's
+    // performEdit values, at offset 0) go with it and are then cleared. Null `inputs` sends no
     // input bus. Allocates nothing.
     Steinberg::tresult process(const float* const* inputs, Steinberg::int32 inputChannels,
                                float* const* outputs, Steinberg::int32 outputChannels,
@@ -92,6 +102,24 @@ public:
     // Program lists of the controller's IUnitInfo; empty without one.
     std::vector<ProgramListEntry> programLists();
 
+    // The host's copy of a controller parameter's normalized value (every parameter but the
+    // program change), as Ardour keeps one: the default at start, then each performEdit, and
+    // whatever differs when the controller asks for kParamValuesChanged, which the host then
+    // re-reads and sends to the processor with the next block. -1 for an unknown id.
+    Steinberg::Vst::ParamValue hostValue(Steinberg::Vst::ParamID id) const;
+    // The controller's program-change parameter, kNoParamId without one.
+    Steinberg::Vst::ParamID programChangeId() const { return programParam; }
+    // A factory program chosen from the host's preset menu, as Ardour 7.3 to 8.6 do it: with
+    // the plug-in's process lock held, the program change as a point for the next block and
+    // the controller's setParamNormalized, both with program / (count - 1) as a float.
+    bool loadProgram(Steinberg::int32 program);
+    // The session as Ardour saves it.
+    bool saveSession(SavedSession& out);
+    // Ardour's restore order: the saved program change to the controller alone, the saved
+    // values as points for the next block, the component state to the processor and then to
+    // the controller, the controller state, and a re-read of the controller's values.
+    bool restoreSession(const SavedSession& session);
+
     // A host message (as plug-ins allocate them) for handing straight to either side's
     // notify, e.g. to play the peer's part in a test; null without a host context.
     Steinberg::IPtr<Steinberg::Vst::IMessage> createMessage(const char* messageId);
@@ -105,6 +133,17 @@ private:
     // The component's state into `stream`, and `stream` from its start to the controller.
     bool readComponentState(Steinberg::IBStream& stream);
     bool passComponentState(Steinberg::IBStream& stream);
+    // The controller's parameters as the host lists them, and the host's copy of their values.
+    void listParameters();
+    // Values that differ from the host's copy become points for the next block.
+    void rereadControllerValues();
+    float programValue(Steinberg::int32 program) const;
+
+    struct HostParameter {
+        Steinberg::Vst::ParamID id;
+        Steinberg::Vst::ParamValue value;
+        bool readOnly;
+    };
 
     std::shared_ptr<LoadedLibrary> library;
     HostApplication* hostContext = nullptr;
@@ -120,6 +159,11 @@ private:
     bool isConnected = false;
     bool active = false;
     bool processing = false;
+
+    std::vector<HostParameter> hostParameters;
+    Steinberg::Vst::ParamID programParam = Steinberg::Vst::kNoParamId;
+    Steinberg::int32 programCount = 0;
+    Steinberg::int32 lastProgram = -1;
 
     ComponentHandler componentHandler;
     ParameterChanges inputParameterChanges;

@@ -118,6 +118,42 @@ TEST_F(GainHost, ControllerEditsAreRecordedAndReachTheNextBlock) {
     EXPECT_EQ(outL, std::vector<float>(kFrames, 0.5f));
 }
 
+// The gain controller restarts from inside the program change, which Ardour 7.3 to 8.6 serve
+// under the process lock they already hold there: the host counts it as a hang.
+TEST_F(GainHost, ProgramFromThePresetMenuHoldsTheProcessLockAroundTheProgramChange) {
+    start();
+    EXPECT_FALSE(plugin.loadProgram(3));
+    ASSERT_TRUE(plugin.loadProgram(1)) << plugin.error();
+    EXPECT_EQ(plugin.handler().restartsUnderProcessLock(), 1);
+    EXPECT_FALSE(plugin.handler().processLockHeld());
+    EXPECT_EQ(plugin.hostValue(gain::kGainId), 0.5);
+    ASSERT_EQ(block(), kResultOk);
+    EXPECT_EQ(outL, std::vector<float>(kFrames, 0.5f));
+}
+
+// Ardour restores the program change on the controller first: edits the controller makes in
+// answer reach the processor with the next block, after the restored state, and win.
+TEST_F(GainHost, SessionRestoreSendsTheProgramChangeBeforeTheSavedValues) {
+    start();
+    ASSERT_TRUE(plugin.loadProgram(2));  // "Mute"
+    ASSERT_EQ(block(), kResultOk);
+    plugin.queueParameterChange(gain::kGainId, 0, 0.25);
+    ASSERT_EQ(block(), kResultOk);
+    tarnu::host::SavedSession saved;
+    ASSERT_TRUE(plugin.saveSession(saved)) << plugin.error();
+    EXPECT_EQ(saved.program, 2);
+    ASSERT_EQ(saved.values.size(), 2u);  // "Gain" and "Ping"; not the read-only "Echo"
+    EXPECT_EQ(saved.values[0], std::make_pair(ParamID(gain::kGainId), 0.25f));
+
+    plugin.close();
+    ASSERT_TRUE(plugin.open(module, hostApp)) << plugin.error();
+    ASSERT_TRUE(plugin.restoreSession(saved)) << plugin.error();
+    EXPECT_EQ(plugin.controller()->getParamNormalized(gain::kGainId), 0.25);
+    start();
+    ASSERT_EQ(block(), kResultOk);
+    EXPECT_EQ(outL, std::vector<float>(kFrames, 0.0f));
+}
+
 TEST_F(GainHost, ComponentStateRoundTripsAndReachesTheController) {
     start();
     plugin.queueParameterChange(gain::kGainId, 0, 0.375);
