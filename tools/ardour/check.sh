@@ -13,7 +13,7 @@ LD_LIBRARY_PATH="$ardour_lib" "$ardour_lib/ardour-vst3-scanner" -f -v "$work/vst
 status=0
 for rate in 48000 44100; do
   echo "== ardour7-lua session at $rate Hz"
-  BRISQUELLE_VST3_FOLDER="$work/vst3" LD_PRELOAD="$work/vst3_refresh_preload.so" \
+  BRISQUELLE_VST3_FOLDER="$work/vst3" LD_PRELOAD="$preloads" \
     ardour7-lua "$here/brisquelle_session.lua" "$rate" "$work/session-$rate" || status=1
 done
 exit $status

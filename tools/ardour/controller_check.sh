@@ -13,5 +13,5 @@ LD_LIBRARY_PATH="$ardour_lib" "$ardour_lib/ardour-vst3-scanner" -f -v "$work/vst
   grep -E "Class|Scanning|Error" || true
 
 echo "== ardour7-lua session"
-BRISQUELLE_VST3_FOLDER="$work/vst3" LD_PRELOAD="$work/vst3_refresh_preload.so" \
+BRISQUELLE_VST3_FOLDER="$work/vst3" LD_PRELOAD="$preloads" \
   timeout 120 ardour7-lua "$here/controller_session.lua" "$work/session" < /dev/null
