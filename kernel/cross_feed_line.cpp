@@ -12,6 +12,17 @@ using cross_feed_detail::limitAtLeastZero;
 
 }  // namespace
 
+void cross_feed_detail::restartFeedbackPath(BiquadNode& highpass, BiquadNode& lowpass, float& written) {
+  const double states[] = {highpass.z1, highpass.z2, lowpass.z1, lowpass.z2};
+  bool finite = true;
+  for (double z : states) finite = finite && z - z == 0;
+  if (!finite) {
+    resetBiquadNode(highpass);
+    resetBiquadNode(lowpass);
+  }
+  if (written - written != 0) written = 0.0f;
+}
+
 bool initCrossFeedLine(CrossFeedLine& line, double sampleRate, double maxDelaySeconds) {
   line.highpassL = initBiquadNode(sampleRate);
   line.highpassR = initBiquadNode(sampleRate);

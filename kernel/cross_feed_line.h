@@ -72,6 +72,25 @@ TARNU_HOT_INLINE double ringLength(const Float32Buffer& buffer) {
   return static_cast<double>(static_cast<std::int64_t>(buffer.length));
 }
 
+// True when a, b, c, d and e are all finite: their sum (of float32 values, so it cannot
+// overflow a double) is then finite too, and any infinity or NaN makes it infinite or NaN.
+TARNU_HOT_INLINE bool allFinite(double a, double b, double c, double d, double e) {
+  const double sum = (((a + b) + c) + d) + e;
+  return sum - sum == 0;
+}
+
+// A non-finite value must never stay in a ring or in a feedback filter's state: the feedback
+// would carry it on until the next reset. Only input at the edge of float32's range gets here
+// (a filter's float32 state overflows to infinity); the side's two filters then start again
+// from silence and a non-finite write becomes silence. Finite frames never take this path, so
+// their bits are untouched. Out of line: it is the rare path.
+void restartFeedbackPath(BiquadNode& highpass, BiquadNode& lowpass, float& written);
+
+TARNU_HOT_INLINE void guardFeedbackPath(BiquadNode& highpass, BiquadNode& lowpass, float& written) {
+  if (!allFinite(highpass.z1, highpass.z2, lowpass.z1, lowpass.z2, written))
+    restartFeedbackPath(highpass, lowpass, written);
+}
+
 TARNU_HOT_INLINE void advanceFade(double& fade, double step) {
   if (fade < 1) {
     fade = fade + step;
@@ -181,13 +200,19 @@ TARNU_HOT_INLINE __m128d biquadPairTick(BiquadNode& l, BiquadNode& r, const Biqu
 }  // namespace cross_feed_detail
 #endif
 
-// What a run of ticks between parameter changes may take as fixed: the rings' lengths, and
-// whether both reads have finished fading (a finished fade stays so until a delay changes).
+// Feeds and filter states below this magnitude cannot overflow the feedback filters' float32
+// state within a block (their gains are a few units at most; this leaves a factor of 2^28).
+constexpr double CROSS_FEED_SAFE_LEVEL = 0x1p100;
+
+// What a run of ticks between parameter changes may take as fixed: the rings' lengths, whether
+// both reads have finished fading (a finished fade stays so until a delay changes), and whether
+// the writes need the non-finite guard: only when a feed or a filter state could overflow.
 // With SSE2 also the delays and the filters' coefficients, as (left, right) pairs.
 struct CrossFeedLineSpan {
   double lengthL;
   double lengthR;
   bool faded;
+  bool guarded;
 #if defined(__SSE2__)
   __m128d delay;
   cross_feed_detail::BiquadPairCoefficients highpass;
@@ -195,11 +220,22 @@ struct CrossFeedLineSpan {
 #endif
 };
 
-TARNU_HOT_INLINE CrossFeedLineSpan crossFeedLineSpan(const CrossFeedLine& line) {
+// True when every filter state of the line is below CROSS_FEED_SAFE_LEVEL in magnitude.
+TARNU_HOT_INLINE bool crossFeedLineStatesAreSafe(const CrossFeedLine& line) {
+  const double states[] = {line.highpassL.z1, line.highpassL.z2, line.highpassR.z1, line.highpassR.z2,
+                           line.lowpassL.z1,  line.lowpassL.z2,  line.lowpassR.z1,  line.lowpassR.z2};
+  bool safe = true;
+  for (double z : states) safe = safe && kmath::fabs(z) < CROSS_FEED_SAFE_LEVEL;
+  return safe;
+}
+
+// `feedsAreSafe`: every feed the span's ticks will be given is below CROSS_FEED_SAFE_LEVEL.
+TARNU_HOT_INLINE CrossFeedLineSpan crossFeedLineSpan(const CrossFeedLine& line, bool feedsAreSafe) {
   CrossFeedLineSpan span{};
   span.lengthL = cross_feed_detail::ringLength(line.bufferL);
   span.lengthR = cross_feed_detail::ringLength(line.bufferR);
   span.faded = line.fadeL >= 1 && line.fadeR >= 1;
+  span.guarded = !feedsAreSafe || !crossFeedLineStatesAreSafe(line);
 #if defined(__SSE2__)
   span.delay = _mm_set_pd(line.delayR, line.delayL);
   span.highpass = cross_feed_detail::biquadPairCoefficients(line.highpassL, line.highpassR);
@@ -241,8 +277,22 @@ TARNU_HOT_INLINE StereoPair crossFeedLineSpanTick(CrossFeedLine& line, const Cro
   // The soft clip keeps every stored sample inside (-1, 1), whatever the loop gain.
   const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y);
   const __m128 clipped = _mm_cvtpd_ps(_mm_div_pd(y, _mm_add_pd(magnitude, _mm_set1_pd(1))));
-  _mm_store_ss(line.bufferL.samples.get() + line.writeIndex, clipped);
-  _mm_store_ss(line.bufferR.samples.get() + line.writeIndex, _mm_shuffle_ps(clipped, clipped, 1));
+  float writtenL = _mm_cvtss_f32(clipped);
+  float writtenR = _mm_cvtss_f32(_mm_shuffle_ps(clipped, clipped, 1));
+  if (span.guarded) {
+  const __m128d states = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_set_pd(line.highpassR.z1, line.highpassL.z1),
+                                                                      _mm_set_pd(line.highpassR.z2, line.highpassL.z2)),
+                                                           _mm_set_pd(line.lowpassR.z1, line.lowpassL.z1)),
+                                                _mm_set_pd(line.lowpassR.z2, line.lowpassL.z2)),
+                                     _mm_cvtps_pd(clipped));
+  const __m128d finite = _mm_sub_pd(states, states);
+  if (_mm_movemask_pd(_mm_cmpunord_pd(finite, finite)) != 0) {
+    guardFeedbackPath(line.highpassL, line.lowpassL, writtenL);
+    guardFeedbackPath(line.highpassR, line.lowpassR, writtenR);
+  }
+  }
+  line.bufferL.samples[line.writeIndex] = writtenL;
+  line.bufferR.samples[line.writeIndex] = writtenR;
   const double wetL = _mm_cvtsd_f64(wet);
   const double wetR = _mm_cvtsd_f64(swapLanes(wet));
 #else
@@ -255,8 +305,14 @@ TARNU_HOT_INLINE StereoPair crossFeedLineSpanTick(CrossFeedLine& line, const Cro
   const double yR = biquadNodeTick(line.lowpassR, biquadNodeTick(line.highpassR, xR));
 
   // The soft clip keeps every stored sample inside (-1, 1), whatever the loop gain.
-  line.bufferL.samples[line.writeIndex] = static_cast<float>(yL / (kmath::fabs(yL) + 1));
-  line.bufferR.samples[line.writeIndex] = static_cast<float>(yR / (kmath::fabs(yR) + 1));
+  auto writtenL = static_cast<float>(yL / (kmath::fabs(yL) + 1));
+  auto writtenR = static_cast<float>(yR / (kmath::fabs(yR) + 1));
+  if (span.guarded) {
+    cross_feed_detail::guardFeedbackPath(line.highpassL, line.lowpassL, writtenL);
+    cross_feed_detail::guardFeedbackPath(line.highpassR, line.lowpassR, writtenR);
+  }
+  line.bufferL.samples[line.writeIndex] = writtenL;
+  line.bufferR.samples[line.writeIndex] = writtenR;
 
 #endif
 
@@ -278,5 +334,6 @@ TARNU_HOT_INLINE StereoPair crossFeedLineSpanTick(CrossFeedLine& line, const Cro
 
 // Returns (wetL, wetR), also kept in lastWetL and lastWetR.
 TARNU_HOT_INLINE StereoPair crossFeedLineTick(CrossFeedLine& line, double feedL, double feedR) {
-  return crossFeedLineSpanTick(line, crossFeedLineSpan(line), feedL, feedR);
+  const bool safe = kmath::fabs(feedL) < CROSS_FEED_SAFE_LEVEL && kmath::fabs(feedR) < CROSS_FEED_SAFE_LEVEL;
+  return crossFeedLineSpanTick(line, crossFeedLineSpan(line, safe), feedL, feedR);
 }

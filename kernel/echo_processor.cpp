@@ -2,6 +2,7 @@
 // dry/wet mix, the optional reverb, saturation and compressor stages, and the output level.
 #include "echo_processor.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -26,6 +27,28 @@ bool isWhole(double x) { return kmath::floor(x) == x; }
 // A NaN or infinite input sample would poison every filter, ring and envelope until the next
 // reset; it is read as silence instead.
 double finiteOrZero(double x) { return x - x == 0 ? x : 0; }
+
+// True when every input sample of the block is below CROSS_FEED_SAFE_LEVEL in magnitude or not
+// finite (a non-finite sample is read as silence). The line's feeds are the inputs or their mean,
+// so they are below it too. Compared as float32 bits, which vectorises.
+bool inputIsSafe(const float* input, int capacity, int count) {
+  union FloatBits {
+    float f;
+    std::uint32_t u;
+  };
+  constexpr std::uint32_t MAGNITUDE = 0x7fffffffu;
+  constexpr std::uint32_t SAFE = 0x71800000u;      // 2^100
+  constexpr std::uint32_t INFINITE = 0x7f800000u;  // and above: infinities and NaNs
+  std::uint32_t large = 0;
+  for (int c = 0; c < 2; ++c) {
+    for (int i = 0; i < count; ++i) {
+      FloatBits b{input[c * capacity + i]};
+      const std::uint32_t magnitude = b.u & MAGNITUDE;
+      large |= static_cast<std::uint32_t>(magnitude >= SAFE) & static_cast<std::uint32_t>(magnitude < INFINITE);
+    }
+  }
+  return large == 0;
+}
 
 bool acceptsBlock(const BrisquelleState& state, const AudioBlock& block) {
   return state.prepared && block.inputChannels == 2 && block.outputChannels == 2 && block.capacity >= 1 &&
@@ -126,7 +149,7 @@ bool process(BrisquelleState& state, const AudioBlock& block) {
     setStereoWidth(state.widthNode, state.widthSmoothed);
     setCrossFeedLineFeedback(state.line, state.straightFeedbackSmoothed, state.crossFeedbackSmoothed);
   }
-  const CrossFeedLineSpan span = crossFeedLineSpan(state.line);
+  const CrossFeedLineSpan span = crossFeedLineSpan(state.line, inputIsSafe(input, capacity, count));
   for (int i = 0; i < count; ++i) {
     if (!settled) {
       state.drySmoothed = smoothTowards(state.dryTarget, state.drySmoothed, coef);

@@ -2,9 +2,12 @@
 // ducking, stage switches, reset, and how a non-finite input sample is read.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "allocation_gate.h"
@@ -317,6 +320,50 @@ TEST(EchoProcessor, NonFiniteInputIsReadAsSilence) {
       runFrames(*hit, 30000, source(poison), [&](long, float l, float r) { a.insert(a.end(), {l, r}); });
       runFrames(*clean, 30000, source(0.0f), [&](long, float l, float r) { b.insert(b.end(), {l, r}); });
       ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    }
+  }
+}
+
+// Input at the edge of float32's range overflows the feedback filters' float32 state. Neither the
+// rings nor the filters may keep the non-finite result, or the echo would stay NaN until a reset:
+// one ring length after the burst at the latest, the output is finite again. (With makeup gain
+// the output itself may overflow while the burst lasts.)
+TEST(EchoProcessor, HugeInputBurstLeavesFiniteOutputWithinOneRingLength) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, double>> settings;
+  };
+  const Case cases[] = {
+      {"defaults", {}},
+      {"full feedback, straight", {{"bounce.feedback", 1}, {"bounce.cross", 0}, {"bounce.seed", 0}}},
+      {"every stage on", {{"verb.on", 1}, {"sat.on", 1}, {"comp.on", 1}, {"space.bloom", 1}, {"mix.duck", 1}}},
+      {"compressor makeup", {{"comp.on", 1}, {"comp.threshold", 0}, {"comp.makeup", 24}}},
+  };
+  for (const Case& c : cases) {
+    for (float huge : {3.4e38f, -3.4e38f, std::numeric_limits<float>::max()}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(huge));
+      EchoState state = makePreparedState();
+      for (const auto& [id, value] : c.settings) ASSERT_TRUE(setParameter(*state, id, value));
+      const long burstStart = 1000;
+      const long burstEnd = burstStart + 40;
+      const long ring = static_cast<long>(state->line.bufferL.length);
+      long lastNonFinite = -1;
+      runFrames(
+          *state, burstEnd + ring + 30000,
+          [&](long f, int ch) {
+            if (f >= burstStart && f < burstEnd) return huge;
+            return ((f * (ch + 3)) % 101 - 50) / 200.0f;
+          },
+          [&](long f, float l, float r) {
+            if (!std::isfinite(l) || !std::isfinite(r)) lastNonFinite = f;
+          });
+      EXPECT_LT(lastNonFinite, burstEnd + ring);
+      long nonFiniteSamples = 0;
+      for (const Float32Buffer* buffer : {&state->line.bufferL, &state->line.bufferR})
+        for (std::size_t i = 0; i < buffer->length; ++i) nonFiniteSamples += !std::isfinite(buffer->samples[i]);
+      EXPECT_EQ(nonFiniteSamples, 0);
+      for (const BiquadNode* b : {&state->line.highpassL, &state->line.highpassR, &state->line.lowpassL, &state->line.lowpassR})
+        EXPECT_TRUE(std::isfinite(b->z1) && std::isfinite(b->z2));
     }
   }
 }
