@@ -107,15 +107,52 @@ void BankControl::handleCompiledBank(const std::string& id) { sendBankState("loa
 void BankControl::handleRuntimeBank(const std::string& requestSource, const std::string& path,
                                     const std::string& instrument, const std::string& url,
                                     const std::string& pin) {
+  // The newest request wins: a download still running for an older one is dropped.
+  cancelHostedDownload();
   std::string folder = path;
-  const bool hosted = requestSource == "hosted";
-  if (hosted) {
+  if (requestSource == "hosted") {
     std::string error;  // never shown: the editor gets the code and the url
-    if (!fetchHostedBank(url, pin, folder, error)) {
-      sendBankState("loadBank", "bank-fetch-failed", url.c_str());
-      return;
+    switch (prepareHostedBank(url, pin, folder, error)) {
+      case HostedBankStep::failed:
+        sendBankState("loadBank", "bank-fetch-failed", url.c_str());
+        return;
+      case HostedBankStep::download:
+        // No network on this thread: the request goes on once the download has ended.
+        try {
+          hostedRequest = HostedRequest{requestSource, instrument, url, pin, folder};
+          transfer = std::make_unique<HostedBankTransfer>(url, pin, folder);
+        } catch (...) {
+          transfer.reset();
+          sendBankState("loadBank", "bank-fetch-failed", url.c_str());
+        }
+        return;
+      case HostedBankStep::cached: break;
     }
   }
+  requestFolder(requestSource, path, folder, instrument, url, pin);
+}
+
+void BankControl::pollHostedDownload() {
+  if (!transfer || !transfer->finished()) return;
+  const bool ok = transfer->succeeded();
+  transfer.reset();
+  const HostedRequest request = std::move(hostedRequest);
+  hostedRequest = HostedRequest{};
+  if (!ok) {
+    sendBankState("loadBank", "bank-fetch-failed", request.url.c_str());
+    return;
+  }
+  requestFolder(request.source, request.url, request.folder, request.instrument, request.url, request.sha256);
+}
+
+void BankControl::cancelHostedDownload() {
+  transfer.reset();
+  hostedRequest = HostedRequest{};
+}
+
+void BankControl::requestFolder(const std::string& requestSource, const std::string& path, const std::string& folder,
+                                const std::string& instrument, const std::string& url, const std::string& pin) {
+  const bool hosted = requestSource == "hosted";
   if (folder.empty() || !fitsRequestLine(requestSource) || !fitsRequestLine(folder) || !fitsRequestLine(pin) ||
       !fitsRequestLine(instrument)) {
     sendBankState("loadBank", "bank-missing", requestSource.c_str());

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "banks/hosted_bank_download.h"
 #include "banks/staged_bank.h"
 #include "documents/bridge_message.h"
 #include "documents/pad_overrides.h"
@@ -61,8 +63,17 @@ public:
                         const std::string& requestedInstrument, const std::string& presetId);
 
   void handleBankPreset(const std::string& id);
+  // A hosted pack not yet in the cache is downloaded on a thread of its own and the call returns at
+  // once; pollHostedDownload() carries the request on when the download has ended.
   void handleRuntimeBank(const std::string& source, const std::string& path, const std::string& instrument,
                          const std::string& url, const std::string& sha256);
+  // Called on the owner's thread, on every tick of its timer: reports a failed download, or sends
+  // the request for the downloaded pack. Does nothing while no download has ended.
+  void pollHostedDownload();
+  // Ends a running download and waits for its thread (a fraction of a second); nothing is reported
+  // for it. A newer bank request, a closing editor and the owner's end all call it.
+  void cancelHostedDownload();
+  bool isDownloading() const { return transfer != nullptr; }
   void handlePickFolder();
   // No bank is compiled in.
   void handleCompiledBank(const std::string& id);
@@ -78,6 +89,19 @@ public:
   const std::vector<BankControlPreset>& heldPresets() const { return presets; }
 
 private:
+  // Steps 3 to 5 of a bank request, once the folder to load is known.
+  void requestFolder(const std::string& source, const std::string& path, const std::string& folder,
+                     const std::string& instrument, const std::string& url, const std::string& pin);
+
+  // The request a running download belongs to.
+  struct HostedRequest {
+    std::string source;
+    std::string instrument;
+    std::string url;
+    std::string sha256;
+    std::string folder;  // the cache folder the download fills
+  };
+
   BankControlHost* host;
   bool runtimeActive = false;
   std::string source;
@@ -90,6 +114,8 @@ private:
   std::vector<std::string> positionings;
   std::vector<BankControlPreset> presets;
   SamplerPadOverrides padOverrides;
+  std::unique_ptr<HostedBankTransfer> transfer;  // a hosted download under way
+  HostedRequest hostedRequest;
 };
 
 }  // namespace tarnu

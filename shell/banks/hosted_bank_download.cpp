@@ -4,6 +4,7 @@
 #include "banks/hosted_bank_download.h"
 
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "banks/hosted_bank_cache.h"
@@ -48,75 +49,150 @@ std::string packFolder(const std::string& staging) {
   return folders == 1 ? staging + "/" + only : staging;
 }
 
+bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+
 }  // namespace
 
-bool fetchHostedBank(const std::string& url, const std::string& pin, std::string& outPath, std::string& outError) {
-  outPath.clear();
-  outError.clear();
-  if (!isHexPin(pin)) return fail(outError, "a hosted bank must pin a 64-hex sha256");
+HostedBankStep prepareHostedBank(const std::string& url, const std::string& pin, std::string& path,
+                                 std::string& error) {
+  path.clear();
+  error.clear();
+  if (!isHexPin(pin)) {
+    error = "a hosted bank must pin a 64-hex sha256";
+    return HostedBankStep::failed;
+  }
   const std::string root = hostedBankCacheRoot();
-  if (root.empty()) return fail(outError, "cannot create the bank cache directory");
-
+  if (root.empty()) {
+    error = "cannot create the bank cache directory";
+    return HostedBankStep::failed;
+  }
   // Only a lowercase digest ever names a cache folder; any other pin can never match a download,
   // so it has no cache entry to find.
-  const std::string cacheFolder = root + "/" + pin;
-  const bool cacheable = isCacheDigest(pin);
-  if (cacheable && platform::isDirectory(cacheFolder)) {
-    outPath = cacheFolder;
-    return true;
-  }
+  path = root + "/" + pin;
+  if (isCacheDigest(pin) && platform::isDirectory(path)) return HostedBankStep::cached;
 
   std::string scheme;
-  if (!platform::urlScheme(url, scheme)) return fail(outError, "hosted bank url is not a valid URL");
-  if (scheme != "https") return fail(outError, "hosted banks must be served over https");
+  if (!platform::urlScheme(url, scheme)) error = "hosted bank url is not a valid URL";
+  else if (scheme != "https") error = "hosted banks must be served over https";
+  if (!error.empty()) {
+    path.clear();
+    return HostedBankStep::failed;
+  }
+  return HostedBankStep::download;
+}
 
-  platform::HttpsFetchResult fetched = platform::httpsFetch(url, platform::HttpsFetchLimits{});
+bool downloadHostedBank(const std::string& url, const std::string& pin, const std::string& cacheFolder,
+                        const std::atomic<bool>* cancel, std::string& error) {
+  error.clear();
+  platform::HttpsFetchLimits limits;
+  limits.maxBodyBytes = kHostedArchiveMaxBytes;
+  limits.cancel = cancel;
+  platform::HttpsFetchResult fetched = platform::httpsFetch(url, limits);
   if (!fetched.transferred) {
-    outError = fetched.error.empty() ? "download failed" : fetched.error;
+    error = fetched.error.empty() ? "download failed" : fetched.error;
     return false;
   }
   if (fetched.status != 200) {
-    outError = "HTTP " + std::to_string(fetched.status);
+    error = "HTTP " + std::to_string(fetched.status);
     return false;
   }
 
   const std::string digest = sha256Hex(fetched.body.data(), fetched.body.size());
-  if (!cacheable || digest != pin) {
-    outError = "downloaded bytes hash to " + digest.substr(0, 16) +
-               "\xE2\x80\xA6 which does not match the pinned sha256";
+  if (!isCacheDigest(pin) || digest != pin) {
+    error = "downloaded bytes hash to " + digest.substr(0, 16) + "\xE2\x80\xA6 which does not match the pinned sha256";
     return false;
   }
+  if (cancelled(cancel)) return fail(error, "the download was cancelled");
 
   const std::string staging = cacheFolder + ".staging-" + std::to_string(stagingNumber());
   platform::removeTree(staging);
-  if (!platform::createDirectories(staging)) return fail(outError, "cannot create the staging directory");
+  if (!platform::createDirectories(staging)) return fail(error, "cannot create the staging directory");
   const std::string archive = staging + "/bank.zip";
   if (!platform::writeFileAtomically(archive, fetched.body)) {
     platform::removeTree(staging);
-    return fail(outError, "cannot write the downloaded archive");
+    return fail(error, "cannot write the downloaded archive");
   }
   fetched.body = {};
 
   std::string unpackError;
-  const platform::UnzipResult unpacked = platform::unzipArchive(archive, staging, unpackError);
+  const platform::UnzipLimits unpackLimits{kHostedUnpackedMaxBytes, kHostedUnpackedMaxEntries, cancel};
+  const platform::UnzipResult unpacked = platform::unzipArchive(archive, staging, unpackLimits, unpackError);
   platform::removeTree(archive);
   if (unpacked != platform::UnzipResult::unpacked) {
     platform::removeTree(staging);
-    return fail(outError, unpacked == platform::UnzipResult::notStarted
-                              ? "cannot unpack the downloaded archive"
-                              : "the downloaded archive is not a readable zip");
+    switch (unpacked) {
+      case platform::UnzipResult::notStarted: return fail(error, "cannot unpack the downloaded archive");
+      case platform::UnzipResult::cancelled: return fail(error, "the download was cancelled");
+      // The archive's own words say which limit it passed.
+      case platform::UnzipResult::tooLarge: error = unpackError; return false;
+      default: return fail(error, "the downloaded archive is not a readable zip");
+    }
   }
 
   const std::string pack = packFolder(staging);
   platform::removeTree(cacheFolder);
   if (!platform::movePath(pack, cacheFolder)) {
     platform::removeTree(staging);
-    return fail(outError, "cannot move the unpacked bank into the cache");
+    return fail(error, "cannot move the unpacked bank into the cache");
   }
   platform::removeTree(staging);
-  outPath = cacheFolder;
   return true;
 }
+
+bool fetchHostedBank(const std::string& url, const std::string& pin, std::string& outPath, std::string& outError) {
+  switch (prepareHostedBank(url, pin, outPath, outError)) {
+    case HostedBankStep::cached: return true;
+    case HostedBankStep::failed: return false;
+    case HostedBankStep::download: break;
+  }
+  if (downloadHostedBank(url, pin, outPath, nullptr, outError)) return true;
+  outPath.clear();
+  return false;
+}
+
+struct HostedBankTransfer::Work {
+  std::string url;
+  std::string pin;
+  std::string cacheFolder;
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> finished{false};
+  bool succeeded = false;  // written by the thread before `finished`, read after it
+  std::string error;
+  std::thread thread;
+
+  void run() {
+    // Nothing may throw out of a thread; running out of memory fails the download.
+    try {
+      succeeded = downloadHostedBank(url, pin, cacheFolder, &cancel, error);
+    } catch (...) {
+      succeeded = false;
+    }
+    finished.store(true, std::memory_order_release);
+  }
+};
+
+HostedBankTransfer::HostedBankTransfer(const std::string& url, const std::string& pin,
+                                       const std::string& cacheFolder)
+    : work_(new Work) {
+  work_->url = url;
+  work_->pin = pin;
+  work_->cacheFolder = cacheFolder;
+  try {
+    work_->thread = std::thread([work = work_.get()] { work->run(); });
+  } catch (...) {
+    work_->error = "download failed";
+    work_->finished.store(true, std::memory_order_release);
+  }
+}
+
+HostedBankTransfer::~HostedBankTransfer() {
+  work_->cancel.store(true, std::memory_order_relaxed);
+  if (work_->thread.joinable()) work_->thread.join();
+}
+
+bool HostedBankTransfer::finished() const { return work_->finished.load(std::memory_order_acquire); }
+bool HostedBankTransfer::succeeded() const { return finished() && work_->succeeded; }
+const std::string& HostedBankTransfer::error() const { return work_->error; }
 
 bool pickBankFolder(std::string& path, std::string& error) {
   path.clear();

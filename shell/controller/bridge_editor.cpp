@@ -14,6 +14,8 @@ void TarnuController::onEditorClosed() {
     diagFeedMask = 0;
     diagFeedHz = 0;
     helloSent = false;
+    // Nobody is left to see the outcome of a download still running.
+    bankControl.cancelHostedDownload();
 }
 
 void TarnuController::onEditorError(const char* reason) {

@@ -120,6 +120,8 @@ void TarnuController::sendResetCounters() { sendIdOnlyToProcessor("tarnu.diag.re
 void TarnuController::tickCadence() {
     pollTransport();
     drainProcessorFeeds();
+    // A hosted download that ended meanwhile is reported from here, on this thread.
+    bankControl.pollHostedDownload();
 }
 
 double TarnuController::cadenceIntervalSeconds() const {

@@ -76,6 +76,7 @@ tresult PLUGIN_API TarnuController::initialize(FUnknown* context) {
 tresult PLUGIN_API TarnuController::terminate() {
     emitLifecycle(DiagnosticLifecycleKind::Destroyed, -1);
     stopCadenceClock();
+    bankControl.cancelHostedDownload();
     return EditControllerEx1::terminate();
 }
 

@@ -1,6 +1,7 @@
 // One https GET into memory, with the server's certificate verified and the transfer bounded in time.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@ namespace tarnu::platform {
 struct HttpsFetchLimits {
   long requestSeconds = 30;    // the transfer fails when no data arrives for this long
   long resourceSeconds = 300;  // the whole transfer, redirects included, fails after this long
+  // The transfer fails as soon as the body (or its announced length) would pass this; 0: no cap.
+  uint64_t maxBodyBytes = 0;
+  // When set and raised, the transfer ends within a fraction of a second.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct HttpsFetchResult {
@@ -22,8 +27,8 @@ struct HttpsFetchResult {
 // The scheme of `url` in lower case; false when the text does not parse as an absolute URL.
 bool urlScheme(const std::string& url, std::string& scheme);
 
-// Fetches `url` with one GET; https only (redirects too). Blocks its caller until the response is in
-// or the transfer has failed.
+// Fetches `url` with one GET; https only (redirects too). Blocks its caller until the response is in,
+// the transfer has failed or it was cancelled.
 HttpsFetchResult httpsFetch(const std::string& url, const HttpsFetchLimits& limits);
 
 // For tests only: trust the certificate authorities in this PEM file in place of the system's, so a

@@ -2,7 +2,13 @@
 // request and resource time-outs map to libcurl's low-speed and whole-transfer limits.
 #include "platform/https_fetch.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
+
+#include <strings.h>
 
 #include <curl/curl.h>
 
@@ -24,23 +30,84 @@ bool curlReady() {
   return ready;
 }
 
+// Where the body goes while it arrives, and the cap it must stay under.
+struct BodySink {
+  std::vector<uint8_t>* body;
+  uint64_t cap;  // 0: none
+  bool overCap = false;
+};
+
+bool passesCap(BodySink& sink, uint64_t size) {
+  if (sink.cap != 0 && size > sink.cap) sink.overCap = true;
+  return !sink.overCap;
+}
+
 size_t appendBody(char* data, size_t size, size_t count, void* target) {
-  auto& body = *static_cast<std::vector<uint8_t>*>(target);
+  auto& sink = *static_cast<BodySink*>(target);
   const size_t bytes = size * count;
+  if (!passesCap(sink, uint64_t{sink.body->size()} + bytes)) return 0;  // ends the transfer
   // Running out of memory ends the transfer with a write error instead of throwing through libcurl.
   try {
-    body.insert(body.end(), reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + bytes);
+    sink.body->insert(sink.body->end(), reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + bytes);
   } catch (...) {
     return 0;
   }
   return bytes;
 }
 
-// A redirect starts a new response: only the final one's body is kept.
+// A redirect starts a new response: only the final one's body is kept. An announced length over
+// the cap ends the transfer before any of the body is taken.
 size_t noteHeader(char* data, size_t size, size_t count, void* target) {
+  auto& sink = *static_cast<BodySink*>(target);
   const size_t bytes = size * count;
-  if (bytes >= 5 && std::string(data, 5) == "HTTP/") static_cast<std::vector<uint8_t>*>(target)->clear();
+  if (bytes >= 5 && std::memcmp(data, "HTTP/", 5) == 0) sink.body->clear();
+  static const char kLength[] = "content-length:";
+  constexpr size_t kLengthSize = sizeof kLength - 1;
+  if (bytes > kLengthSize && ::strncasecmp(data, kLength, kLengthSize) == 0) {
+    // Header lines are not NUL-terminated; the digits are read from a bounded copy.
+    char digits[32] = {0};
+    const size_t n = std::min(bytes - kLengthSize, sizeof digits - 1);
+    std::memcpy(digits, data + kLengthSize, n);
+    if (!passesCap(sink, std::strtoull(digits, nullptr, 10))) return 0;
+  }
   return bytes;
+}
+
+// Drives one transfer on a multi handle, so a raised cancel flag is seen within one poll period.
+CURLcode performCancellable(CURL* curl, const std::atomic<bool>* cancel, bool& cancelled) {
+  cancelled = false;
+  if (!cancel) return curl_easy_perform(curl);
+  CURLM* multi = curl_multi_init();
+  if (!multi) return CURLE_OUT_OF_MEMORY;
+  if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+    curl_multi_cleanup(multi);
+    return CURLE_OUT_OF_MEMORY;
+  }
+  CURLcode result = CURLE_OK;
+  int running = 1;
+  while (running) {
+    if (cancel->load(std::memory_order_relaxed)) {
+      cancelled = true;
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+    if (running && curl_multi_poll(multi, nullptr, 0, 50, nullptr) != CURLM_OK) {
+      result = CURLE_FAILED_INIT;
+      break;
+    }
+  }
+  if (!cancelled && result == CURLE_OK) {
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+      if (message->msg == CURLMSG_DONE && message->easy_handle == curl) result = message->data.result;
+  }
+  curl_multi_remove_handle(multi, curl);
+  curl_multi_cleanup(multi);
+  return result;
 }
 
 }  // namespace
@@ -90,12 +157,14 @@ HttpsFetchResult httpsFetch(const std::string& url, const HttpsFetchLimits& limi
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+  BodySink sink{&result.body, limits.maxBodyBytes};
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &result.body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, noteHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &result.body);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
 
-  const CURLcode code = curl_easy_perform(curl);
+  bool cancelled = false;
+  const CURLcode code = performCancellable(curl, limits.cancel, cancelled);
   if (code == CURLE_OK) {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -103,7 +172,13 @@ HttpsFetchResult httpsFetch(const std::string& url, const HttpsFetchLimits& limi
     result.status = status;
   } else {
     result.body.clear();
-    result.error = detail[0] ? detail : curl_easy_strerror(code);
+    result.body.shrink_to_fit();
+    if (cancelled)
+      result.error = "the transfer was cancelled";
+    else if (sink.overCap)
+      result.error = "the response is larger than " + std::to_string(limits.maxBodyBytes) + " bytes";
+    else
+      result.error = detail[0] ? detail : curl_easy_strerror(code);
   }
   curl_easy_cleanup(curl);
   return result;

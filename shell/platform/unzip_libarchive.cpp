@@ -51,27 +51,39 @@ std::string archiveError(archive* a, const char* fallback) {
   return text && text[0] ? text : fallback;
 }
 
-bool copyData(archive* reader, archive* writer, std::string& error) {
+// Copies one entry's data, counting what is written against the whole archive's budget.
+UnzipResult copyData(archive* reader, archive* writer, const UnzipLimits& limits, uint64_t& written,
+                     std::string& error) {
   const void* block = nullptr;
   size_t size = 0;
   la_int64_t offset = 0;
   for (;;) {
+    if (limits.cancel && limits.cancel->load(std::memory_order_relaxed)) {
+      error = "unpacking was cancelled";
+      return UnzipResult::cancelled;
+    }
     const int r = archive_read_data_block(reader, &block, &size, &offset);
-    if (r == ARCHIVE_EOF) return true;
+    if (r == ARCHIVE_EOF) return UnzipResult::unpacked;
     if (r != ARCHIVE_OK) {
       error = archiveError(reader, "the archive's data cannot be read");
-      return false;
+      return UnzipResult::unreadable;
     }
+    if (size > limits.maxTotalBytes - written) {
+      error = "the archive unpacks to more than " + std::to_string(limits.maxTotalBytes) + " bytes";
+      return UnzipResult::tooLarge;
+    }
+    written += size;
     if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
       error = archiveError(writer, "an entry cannot be written");
-      return false;
+      return UnzipResult::unreadable;
     }
   }
 }
 
 }  // namespace
 
-UnzipResult unzipArchive(const std::string& archivePath, const std::string& folder, std::string& error) {
+UnzipResult unzipArchive(const std::string& archivePath, const std::string& folder, const UnzipLimits& limits,
+                         std::string& error) {
   error.clear();
   archive* reader = archive_read_new();
   archive* writer = archive_write_disk_new();
@@ -84,6 +96,9 @@ UnzipResult unzipArchive(const std::string& archivePath, const std::string& fold
   archive_read_support_format_zip(reader);
   // Modes come from the archive but never set-id bits; owners and times are not restored.
   archive_write_disk_set_options(writer, ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+  UnzipResult result = UnzipResult::unpacked;
+  uint64_t written = 0;
+  uint64_t entries = 0;
   bool ok = true;
   if (archive_read_open_filename(reader, archivePath.c_str(), 64 * 1024) != ARCHIVE_OK) {
     error = archiveError(reader, "the archive cannot be opened");
@@ -96,6 +111,12 @@ UnzipResult unzipArchive(const std::string& archivePath, const std::string& fold
     if (r == ARCHIVE_EOF) break;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
       error = archiveError(reader, "the archive cannot be read");
+      ok = false;
+      break;
+    }
+    if (++entries > limits.maxEntries) {
+      error = "the archive holds more than " + std::to_string(limits.maxEntries) + " entries";
+      result = UnzipResult::tooLarge;
       ok = false;
       break;
     }
@@ -115,9 +136,14 @@ UnzipResult unzipArchive(const std::string& archivePath, const std::string& fold
       ok = false;
       break;
     }
-    if (archive_entry_size(entry) > 0 && !copyData(reader, writer, error)) {
-      ok = false;
-      break;
+    // Every entry's data is read, whatever size it declares: a declared 0 may hide a body.
+    if (archive_entry_filetype(entry) == AE_IFREG) {
+      const UnzipResult copied = copyData(reader, writer, limits, written, error);
+      if (copied != UnzipResult::unpacked) {
+        result = copied;
+        ok = false;
+        break;
+      }
     }
     if (archive_write_finish_entry(writer) != ARCHIVE_OK) {
       error = archiveError(writer, "an entry cannot be finished");
@@ -131,7 +157,8 @@ UnzipResult unzipArchive(const std::string& archivePath, const std::string& fold
   }
   archive_read_free(reader);
   archive_write_free(writer);
-  return ok ? UnzipResult::unpacked : UnzipResult::unreadable;
+  if (ok) return UnzipResult::unpacked;
+  return result == UnzipResult::unpacked ? UnzipResult::unreadable : result;
 }
 
 }  // namespace tarnu::platform

@@ -69,17 +69,17 @@ class TempHome {
   fs::path path_;
 };
 
-// https on 127.0.0.1 with a certificate made at start; serves the committed archives. Stopped when
-// this object goes, and by itself after a minute in any case.
+// https on 127.0.0.1 with a certificate made at start; serves the committed archives, and the files
+// of `extra` when given. Stopped when this object goes, and by itself after a minute in any case.
 class LoopbackHttpsServer {
  public:
-  explicit LoopbackHttpsServer(const std::string& work) : work_(work) {
+  explicit LoopbackHttpsServer(const std::string& work, const std::string& extra = "") : work_(work) {
     fs::create_directories(work_);
     const std::string script = kHostedFixtures + "/https_server.py";
     pid_ = ::fork();
     if (pid_ == 0) {
       ::execlp("python3", "python3", script.c_str(), work_.c_str(), kHostedFixtures.c_str(), "60",
-               static_cast<char*>(nullptr));
+               extra.empty() ? static_cast<char*>(nullptr) : extra.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     for (int i = 0; pid_ > 0 && i < 300 && port_.empty(); ++i) {

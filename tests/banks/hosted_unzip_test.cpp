@@ -12,12 +12,14 @@ namespace {
 
 using namespace tarnu::test;
 
+const platform::UnzipLimits kRoomy{uint64_t{1} << 30, 1000};
+
 TEST(HostedUnzip, UnpacksFilesFoldersAndInsideLinks) {
   TempHome home;
   const std::string target = home.path() + "/target";
   fs::create_directories(target);
   std::string error = "<unset>";
-  ASSERT_EQ(platform::unzipArchive(kHostedFixtures + "/link-inside.zip", target, error),
+  ASSERT_EQ(platform::unzipArchive(kHostedFixtures + "/link-inside.zip", target, kRoomy, error),
             platform::UnzipResult::unpacked)
       << error;
   EXPECT_EQ(error, "");
@@ -32,7 +34,7 @@ TEST(HostedUnzip, RefusesEntriesThatCouldLeaveTheTarget) {
     const std::string target = home.path() + "/a/b/target";
     fs::create_directories(target);
     std::string error;
-    EXPECT_EQ(platform::unzipArchive(kHostedFixtures + "/" + name, target, error), platform::UnzipResult::unreadable)
+    EXPECT_EQ(platform::unzipArchive(kHostedFixtures + "/" + name, target, kRoomy, error), platform::UnzipResult::unreadable)
         << name;
     EXPECT_NE(error, "") << name;
     // Whatever went into the target, nothing went beside or above it.
