@@ -1,5 +1,6 @@
 // The module's class factory: the processor and its controller.
 #include "controller/tarnu_controller.h"
+#include "core/product_identity.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/vsttypes.h"
@@ -23,27 +24,27 @@ ClassEntry classEntry(const Steinberg::FUID& uid, const char* category, const ch
     entry.name = name;
     entry.classFlags = flags;
     entry.subCategories = subCategories;
-    entry.version = "0.0.0";
+    entry.version = tarnu::product::kVersion;
     entry.sdkVersion = "VST 3.8.1";
     entry.create = create;
     return entry;
 }
 
 void registerClasses(PluginFactory& factory) {
-    factory.registerClass(classEntry(tarnu::kProcessorUid, kVstAudioEffectClass, "Brisquelle",
+    factory.registerClass(classEntry(tarnu::kProcessorUid, kVstAudioEffectClass, tarnu::product::kName,
                                      Steinberg::Vst::kDistributable, "Fx",
                                      &tarnu::TarnuProcessor::createInstance));
     // The controller class: no flags, no subcategories.
     factory.registerClass(classEntry(tarnu::kControllerUid, kVstComponentControllerClass,
-                                     "Brisquelle Controller", 0, "",
+                                     tarnu::product::kControllerName, 0, "",
                                      &tarnu::TarnuController::createInstance));
 }
 
 FactoryInfo factoryInfo() {
     FactoryInfo info;
-    info.vendor = "Tarnu Audio";
-    info.url = "https://tarnu.audio";
-    info.email = "mailto:support@tarnu.audio";
+    info.vendor = tarnu::product::kVendor;
+    info.url = tarnu::product::kVendorUrl;
+    info.email = tarnu::product::kVendorEmail;
     info.flags = Steinberg::PFactoryInfo::kUnicode;
     return info;
 }

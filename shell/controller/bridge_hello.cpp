@@ -7,6 +7,7 @@
 #include "diagnostics/ui_bundle_facts.h"
 #include "documents/cc_map_document.h"
 #include "core/json_text.h"
+#include "core/product_identity.h"
 #include "documents/state_document.h"
 #include "params/parameter_conversion.h"
 #include "vst3/module_entry.h"
@@ -25,8 +26,15 @@ const UiBundleFacts& uiBundleFacts() {
 }
 
 void appendPluginIdentity(std::string& out) {
-    out += "\"plugin\":{\"id\":\"audio.tarnu.brisquelle\",\"name\":\"Brisquelle\","
-           "\"vendor\":\"Tarnu Audio\",\"version\":\"0.0.0\"}";
+    out += "\"plugin\":{\"id\":";
+    jsonAppendQuoted(out, product::kBundleId);
+    out += ",\"name\":";
+    jsonAppendQuoted(out, product::kName);
+    out += ",\"vendor\":";
+    jsonAppendQuoted(out, product::kVendor);
+    out += ",\"version\":";
+    jsonAppendQuoted(out, product::kVersion);
+    out += '}';
 }
 
 void appendFactoryPresets(std::string& out) {

@@ -4,6 +4,7 @@
 #include "diagnostics/host_json.h"
 #include "diagnostics/json_members.h"
 #include "core/json_text.h"
+#include "core/product_identity.h"
 
 namespace tarnu {
 
@@ -28,9 +29,15 @@ void appendUi(std::string& out, const UiBundleFacts& ui) {
 
 void writeDiagnosticIdentityJson(std::string& out, DiagnosticTarget target,
                                  const UiBundleFacts& ui) {
-    out += "{\"moduleId\":\"audio.tarnu.brisquelle\",\"name\":\"Brisquelle\","
-           "\"vendor\":\"Tarnu Audio\",\"version\":\"0.0.0\",\"hostClass\":\"effect\","
-           "\"target\":";
+    out += "{\"moduleId\":";
+    jsonAppendQuoted(out, product::kBundleId);
+    out += ",\"name\":";
+    jsonAppendQuoted(out, product::kName);
+    out += ",\"vendor\":";
+    jsonAppendQuoted(out, product::kVendor);
+    out += ",\"version\":";
+    jsonAppendQuoted(out, product::kVersion);
+    out += ",\"hostClass\":\"effect\",\"target\":";
     jsonAppendQuoted(out, targetName(target));
     out += ",\"sdkVersion\":\"0.0.0\","
            "\"build\":{\"mode\":\"production\",\"configuration\":\"Release\"}";

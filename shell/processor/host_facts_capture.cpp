@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/product_identity.h"
 #include "diagnostics/runtime_health.h"
 #include "processor/tarnu_processor.h"
 
@@ -75,7 +76,7 @@ void TarnuProcessor::refreshHostFacts() {
 void TarnuProcessor::sendRuntimeDiagnostics(bool failed) {
     engine.drainRuntimeDiagnostics();
     const tarnu_runtime_diagnostic_ring copy = engine.diagnostics;
-    std::string report = writeRuntimeHealthJson(copy, "audio.tarnu.brisquelle", "0.0.0",
+    std::string report = writeRuntimeHealthJson(copy, product::kBundleId, product::kVersion,
                                                 engine.hostSampleRate, engine.maxBlockFrames,
                                                 failed);
     sendJsonMessage("tarnu.runtimeDiagnostics", report.data(), static_cast<uint32>(report.size()));
