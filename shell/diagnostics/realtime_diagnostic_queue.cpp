@@ -30,9 +30,11 @@ bool RealtimeDiagnosticQueue::hasPending() const noexcept {
 namespace {
 
 const char* audioCallbackMessage(std::uint32_t code) {
-    switch (code) {
-    case 4: return "audio process callback failed; output was cleared";
-    case 2: return "sample-rate adapter failed; output was cleared";
+    switch (static_cast<RuntimeDiagnosticCode>(code)) {
+    case RuntimeDiagnosticCode::ProcessFailed:
+        return "audio process callback failed; output was cleared";
+    case RuntimeDiagnosticCode::RateAdapterInitFailed:
+        return "sample-rate adapter failed; output was cleared";
     default: return "runtime diagnostic observed on the audio callback";
     }
 }
@@ -56,7 +58,10 @@ void drainRealtimeDiagnostics(RealtimeDiagnosticQueue& queue, tarnu_runtime_diag
     end = std::to_chars(end, detail + sizeof detail, refused).ptr;
     const char suffix[] = "; source=audio callback";
     std::memcpy(end, suffix, sizeof suffix);
-    appendRuntimeDiagnostic(ring, 25, 1, 7, "audio diagnostic queue overflowed", detail);
+    appendRuntimeDiagnostic(ring, static_cast<std::uint32_t>(RuntimeDiagnosticCode::DiagnosticsOverflow),
+                            static_cast<std::uint8_t>(RuntimeDiagnosticSeverity::Warning),
+                            static_cast<std::uint8_t>(RuntimeDiagnosticPhase::Process),
+                            "audio diagnostic queue overflowed", detail);
 }
 
 } // namespace tarnu

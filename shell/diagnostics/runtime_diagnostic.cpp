@@ -30,7 +30,8 @@ void appendRuntimeDiagnostic(tarnu_runtime_diagnostic_ring& ring, std::uint32_t 
     copyFieldText(entry.message, message);
     copyFieldText(entry.detail, detail);
     ring.count += 1;
-    if (severity >= 2 && ring.firstErrorSequence == 0) ring.firstErrorSequence = sequence;
+    const bool error = static_cast<RuntimeDiagnosticSeverity>(severity) >= RuntimeDiagnosticSeverity::Error;
+    if (error && ring.firstErrorSequence == 0) ring.firstErrorSequence = sequence;
 }
 
 std::size_t boundedTextLength(const char* field, std::size_t capacity) {

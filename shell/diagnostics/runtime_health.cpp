@@ -9,6 +9,10 @@ namespace tarnu {
 
 namespace {
 
+RuntimeDiagnosticSeverity severityOf(const tarnu_runtime_diagnostic& entry) {
+    return static_cast<RuntimeDiagnosticSeverity>(entry.severity);
+}
+
 void appendRuntimeDiagnosticJson(std::string& out, const tarnu_runtime_diagnostic& entry,
                                  const char* moduleId, const char* version, double sampleRate,
                                  std::int32_t maxBlockFrames) {
@@ -23,7 +27,7 @@ void appendRuntimeDiagnosticJson(std::string& out, const tarnu_runtime_diagnosti
     out += ",\"component\":\"shell\",\"message\":";
     appendJsonQuotedField(out, entry.message);
     out += ",\"recoverable\":";
-    appendJsonBool(out, entry.severity <= 1);
+    appendJsonBool(out, severityOf(entry) <= RuntimeDiagnosticSeverity::Warning);
     out += ",\"identity\":{\"moduleId\":";
     jsonAppendQuoted(out, moduleId != nullptr ? moduleId : "unknown");
     out += ",\"version\":";
@@ -45,8 +49,9 @@ const char* statusOf(const tarnu_runtime_diagnostic_ring& ring, std::uint32_t he
     bool error = failed;
     bool warning = ring.dropped != 0;
     for (std::uint32_t i = 0; i < held; ++i) {
-        if (ring.entries[i].severity >= 2) error = true;
-        if (ring.entries[i].severity == 1) warning = true;
+        const RuntimeDiagnosticSeverity severity = severityOf(ring.entries[i]);
+        if (severity >= RuntimeDiagnosticSeverity::Error) error = true;
+        if (severity == RuntimeDiagnosticSeverity::Warning) warning = true;
     }
     if (error) return "failed";
     return warning ? "degraded" : "healthy";
