@@ -14,10 +14,6 @@
 namespace tarnu {
 namespace {
 
-constexpr uint8_t kError = 2;
-constexpr uint8_t kFatal = 3;
-constexpr uint8_t kConfigure = 5;
-
 std::once_flag g_kernelRuntimeOnce;
 
 }  // namespace
@@ -42,7 +38,8 @@ bool KernelEngine::setup(double sampleRate, int maxBlock) {
   const bool rateOk = hostRateFraction(sampleRate, &fraction);
   const bool blockOk = maxBlock >= 1 && maxBlock <= kMaxHostBlockFrames;
   if (!rateOk || !blockOk) {
-    recordDiagnostic(14, kError, kConfigure, "host processing configuration is invalid", nullptr);
+    recordDiagnostic(Code::InvalidConfiguration, Severity::Error, Phase::Configure,
+                     "host processing configuration is invalid", nullptr);
     std::fprintf(stderr, "tarnu-plugin-shell: rejected host format (sampleRate=%.9g, maxBlockFrames=%d)\n",
                  sampleRate, maxBlock);
     if (maxBlock > kMaxHostBlockFrames)
@@ -61,7 +58,8 @@ bool KernelEngine::setup(double sampleRate, int maxBlock) {
   // An allocation failure is reported like a FIFO that does not fit: setup fails, nothing throws.
   if (RateConverter::fifoFramesFor(fraction, maxBlock) > RateConverter::kMaxFifoFrames ||
       !converter.configure(fraction, maxBlock)) {
-    recordDiagnostic(14, kError, kConfigure, "host rate requires unsupported SRC FIFO capacity", nullptr);
+    recordDiagnostic(Code::InvalidConfiguration, Severity::Error, Phase::Configure,
+                     "host rate requires unsupported SRC FIFO capacity", nullptr);
     return false;
   }
   rateAdapterFailed = false;
@@ -89,7 +87,8 @@ bool KernelEngine::setup(double sampleRate, int maxBlock) {
   }
 
   if (kernelHandle == 0) {
-    recordDiagnostic(1, kFatal, kConfigure, "product kernel instance creation failed", nullptr);
+    recordDiagnostic(Code::KernelCreateFailed, Severity::Fatal, Phase::Configure,
+                     "product kernel instance creation failed", nullptr);
   } else {
     for (uint32_t i = 0; i < TARNU_PARAM_COUNT; ++i) kernelShadow[i] = TARNU_PARAMS[i].defaultValue;
     abi_.inputView(kernelHandle, &inputView.data, &inputView.length);
@@ -98,7 +97,8 @@ bool KernelEngine::setup(double sampleRate, int maxBlock) {
             outputView.length >= 2 * kKernelFrames;
     if (ready) return true;
   }
-  recordDiagnostic(15, kFatal, kConfigure, "kernel runtime is unavailable after setup", nullptr);
+  recordDiagnostic(Code::EngineUnavailable, Severity::Fatal, Phase::Configure,
+                   "kernel runtime is unavailable after setup", nullptr);
   std::fprintf(stderr, "tarnu-plugin-shell: kernel setup failed at %.9g Hz\n", hostSampleRate);
   return false;
 }
@@ -151,13 +151,14 @@ void KernelEngine::traceEvent(uint32_t frame, int kind, uint32_t a, double value
                value, source, status);
 }
 
-void KernelEngine::recordDiagnostic(uint32_t code, uint8_t severity, uint8_t phase, const char* message,
+void KernelEngine::recordDiagnostic(Code code, Severity severity, Phase phase, const char* message,
                                     const char* detail) {
-  appendRuntimeDiagnostic(diagnostics, code, severity, phase, message, detail);
+  appendRuntimeDiagnostic(diagnostics, static_cast<uint32_t>(code), static_cast<uint8_t>(severity),
+                          static_cast<uint8_t>(phase), message, detail);
 }
 
-void KernelEngine::recordRealtimeDiagnostic(uint32_t code, uint8_t severity, uint8_t phase) noexcept {
-  realtimeDiagnostics.push(code, severity, phase);
+void KernelEngine::recordRealtimeDiagnostic(Code code, Severity severity, Phase phase) noexcept {
+  realtimeDiagnostics.push(static_cast<uint32_t>(code), static_cast<uint8_t>(severity), static_cast<uint8_t>(phase));
 }
 
 void KernelEngine::drainRuntimeDiagnostics() { drainRealtimeDiagnostics(realtimeDiagnostics, diagnostics); }

@@ -52,8 +52,11 @@ class KernelEngine {
   int latencySamples() const { return converterLatencyFrames(rateConversionActive, hostSampleRate); }
 
   // --- Diagnostics ---
-  void recordDiagnostic(uint32_t code, uint8_t severity, uint8_t phase, const char* message, const char* detail);
-  void recordRealtimeDiagnostic(uint32_t code, uint8_t severity, uint8_t phase) noexcept;
+  using Code = RuntimeDiagnosticCode;
+  using Severity = RuntimeDiagnosticSeverity;
+  using Phase = RuntimeDiagnosticPhase;
+  void recordDiagnostic(Code code, Severity severity, Phase phase, const char* message, const char* detail);
+  void recordRealtimeDiagnostic(Code code, Severity severity, Phase phase) noexcept;
   void drainRuntimeDiagnostics();
 
   // --- Events (audio thread) ---
@@ -133,7 +136,7 @@ class KernelEngine {
   std::vector<std::shared_ptr<const SamplerPadOverrides>> retiredPadOverrides;
 
  private:
-  void refuseBlock(float* const* outputs, int outputChannels, int frames, uint32_t code, uint8_t severity);
+  void refuseBlock(float* const* outputs, int outputChannels, int frames, Code code, Severity severity);
   void flushBlock();
   void processDirect(const float* const* inputs, int inputChannels, float* const* outputs, int outputChannels,
                      int frames);

@@ -11,13 +11,6 @@
 namespace tarnu {
 namespace {
 
-constexpr uint32_t kProcessFailed = 4;
-constexpr uint32_t kRateAdapterFailed = 2;
-constexpr uint32_t kEventRejected = 22;
-constexpr uint8_t kError = 2;
-constexpr uint8_t kFatal = 3;
-constexpr uint8_t kProcess = 7;
-
 void copyOrZero(float* dst, const float* src, int frames) {
   const size_t bytes = static_cast<size_t>(frames) * sizeof(float);
   if (src)
@@ -58,18 +51,18 @@ void KernelEngine::processBlock(const float* const* inputs, int inputChannels, c
   processBlock(inputs, inputChannels, outputs, outputChannels, frames);
 }
 
-void KernelEngine::refuseBlock(float* const* outputs, int outputChannels, int frames, uint32_t code,
-                               uint8_t severity) {
+void KernelEngine::refuseBlock(float* const* outputs, int outputChannels, int frames, Code code,
+                               Severity severity) {
   clearOutputs(outputs, outputChannels, frames);
   events.clear();
   processFailed = true;
-  recordRealtimeDiagnostic(code, severity, kProcess);
+  recordRealtimeDiagnostic(code, severity, Phase::Process);
 }
 
 void KernelEngine::processBlock(const float* const* inputs, int inputChannels, float* const* outputs,
                                 int outputChannels, int frames) {
   if (!ready) {
-    refuseBlock(outputs, outputChannels, frames, kProcessFailed, kFatal);
+    refuseBlock(outputs, outputChannels, frames, Code::ProcessFailed, Severity::Fatal);
     return;
   }
   processFailed = false;
@@ -79,7 +72,7 @@ void KernelEngine::processBlock(const float* const* inputs, int inputChannels, f
   }
   if (!outputs || outputChannels < 1 || frames > maxBlockFrames || kernelHandle == 0 || !inputView.data ||
       !outputView.data) {
-    refuseBlock(outputs, outputChannels, frames, kProcessFailed, kError);
+    refuseBlock(outputs, outputChannels, frames, Code::ProcessFailed, Severity::Error);
     return;
   }
   if (!rateConversionActive || hostSampleRate == kKernelSampleRate) {
@@ -87,13 +80,13 @@ void KernelEngine::processBlock(const float* const* inputs, int inputChannels, f
     return;
   }
   if (rateAdapterFailed) {
-    refuseBlock(outputs, outputChannels, frames, kRateAdapterFailed, kError);
+    refuseBlock(outputs, outputChannels, frames, Code::RateAdapterInitFailed, Severity::Error);
     return;
   }
   if (!processHandleV2RateConverted(inputs, inputChannels, outputs, outputChannels, frames)) {
     converter.resetPositions();
     rateAdapterFailed = true;
-    refuseBlock(outputs, outputChannels, frames, kRateAdapterFailed, kError);
+    refuseBlock(outputs, outputChannels, frames, Code::RateAdapterInitFailed, Severity::Error);
   }
 }
 
@@ -167,7 +160,8 @@ void KernelEngine::processDirect(const float* const* inputs, int inputChannels, 
         continue;
       }
       double status = 0.0;
-      if (sendNote(e, f, &status) && status != 0.0) recordRealtimeDiagnostic(kEventRejected, kError, kProcess);
+      if (sendNote(e, f, &status) && status != 0.0)
+        recordRealtimeDiagnostic(Code::EventRejected, Severity::Error, Phase::Process);
     }
     if (trace) std::fflush(trace);
 
@@ -175,7 +169,7 @@ void KernelEngine::processDirect(const float* const* inputs, int inputChannels, 
     const bool ok = abi_.process(kernelHandle, static_cast<uint32_t>(n)) == 0.0;
     if (!ok) {
       processFailed = true;
-      recordRealtimeDiagnostic(kProcessFailed, kError, kProcess);
+      recordRealtimeDiagnostic(Code::ProcessFailed, Severity::Error, Phase::Process);
     }
     const float* outLeft = outputView.data;
     const float* outRight = outputView.data + kKernelFrames;

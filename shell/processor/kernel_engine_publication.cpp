@@ -8,9 +8,6 @@
 namespace tarnu {
 namespace {
 
-constexpr uint8_t kError = 2;
-constexpr uint8_t kLoad = 4;
-constexpr uint8_t kState = 9;
 bool validPadOverrides(const SamplerPadOverrides& set) {
   if (set.entries.size() > kMaxPadOverrides) return false;
   for (const SamplerPadOverride& e : set.entries)
@@ -54,7 +51,8 @@ void KernelEngine::recordRuntimeBankFailure(RuntimeBankOutcome outcome, const ch
   char detail[kTarnuRuntimeDiagnosticDetailBytes];
   std::snprintf(text, sizeof text, "runtime bank load refused (%s): %s", name, message ? message : "");
   std::snprintf(detail, sizeof detail, "{\"reason\":\"%s\",\"source\":\"%s\"}", name, source ? source : "");
-  recordDiagnostic(outcome == RuntimeBankOutcome::bankHashMismatch ? 28 : 27, kError, kLoad, text, detail);
+  const Code code = outcome == RuntimeBankOutcome::bankHashMismatch ? Code::BankHashMismatch : Code::BankMissing;
+  recordDiagnostic(code, Severity::Error, Phase::Load, text, detail);
 }
 
 BankRecallOutcome KernelEngine::recallSampleBank(const StateChunk& state) {
@@ -66,7 +64,7 @@ BankRecallOutcome KernelEngine::recallSampleBank(const StateChunk& state) {
 void KernelEngine::recordBankRecallFailure(BankRecallOutcome, const char* bankId) {
   char detail[kTarnuRuntimeDiagnosticDetailBytes];
   std::snprintf(detail, sizeof detail, "{\"bank\":\"%s\",\"banks\":%u}", bankId ? bankId : "", 0u);
-  recordDiagnostic(27, kError, kState,
+  recordDiagnostic(Code::BankMissing, Severity::Error, Phase::State,
                    "state recall named a bank this build does not contain; parameters kept, output silent, no bank "
                    "substituted",
                    detail);
