@@ -11,6 +11,7 @@
 #include "banks/hosted_bank_download.h"
 #include "banks/runtime_bank_texts.h"
 #include "controller/tarnu_controller.h"
+#include "documents/peer_message_ids.h"
 #include "params/parameter_conversion.h"
 
 namespace tarnu {
@@ -67,9 +68,9 @@ void BankBridge::requestRuntimeBank(const std::string& source, const std::string
         owner->bankControl.adoptRuntimeBankReply("missing\n" + path);
         return;
     }
-    message->setMessageID("tarnu.loadRuntimeBank");
+    message->setMessageID(peer::kLoadRuntimeBank);
     if (IAttributeList* attributes = message->getAttributes()) {
-        attributes->setBinary("json", text.data(), static_cast<uint32>(text.size()));
+        attributes->setBinary(peer::kJsonAttribute, text.data(), static_cast<uint32>(text.size()));
         owner->sendMessage(message);
     }
     message->release();
@@ -79,13 +80,13 @@ bool BankBridge::applyPadOverrides(const SamplerPadOverrides& pads) {
     IMessage* message = owner->allocateMessage();
     if (!message)
         return false;
-    message->setMessageID("tarnu.padOverrides");
+    message->setMessageID(peer::kPadOverrides);
     std::string text;
     writeSamplerPadOverridesJson(text, pads);
     bool told = false;
     IAttributeList* attributes = message->getAttributes();
     if (attributes && fitsAttribute(text)) {
-        attributes->setBinary("json", text.data(), static_cast<uint32>(text.size()));
+        attributes->setBinary(peer::kJsonAttribute, text.data(), static_cast<uint32>(text.size()));
         told = owner->sendMessage(message) == kResultOk;
     }
     message->release();
@@ -107,10 +108,10 @@ void BankBridge::notePresetSelected(const std::string& id, const std::string& na
     IMessage* message = owner->allocateMessage();
     if (!message)
         return;
-    message->setMessageID("tarnu.diag.presetLoaded");
+    message->setMessageID(peer::kPresetLoaded);
     // The processor keeps the whole id.
     if (IAttributeList* attributes = message->getAttributes(); attributes && fitsAttribute(id))
-        attributes->setBinary("json", id.data(), static_cast<uint32>(id.size()));
+        attributes->setBinary(peer::kJsonAttribute, id.data(), static_cast<uint32>(id.size()));
     owner->sendMessage(message);
     message->release();
 }

@@ -8,6 +8,7 @@
 #include "diagnostics/host_facts.h"
 #include "diagnostics/transport_fact.h"
 #include "documents/cc_map_document.h"
+#include "documents/peer_message_ids.h"
 
 namespace tarnu {
 
@@ -25,7 +26,7 @@ bool jsonPayload(IMessage* message, const void*& bytes, uint32& size) {
     bytes = nullptr;
     size = 0;
     IAttributeList* attributes = message->getAttributes();
-    return attributes && attributes->getBinary("json", bytes, size) == kResultOk && bytes;
+    return attributes && attributes->getBinary(peer::kJsonAttribute, bytes, size) == kResultOk && bytes;
 }
 
 } // namespace
@@ -37,33 +38,33 @@ tresult PLUGIN_API TarnuController::notify(IMessage* message) {
     const void* bytes = nullptr;
     uint32 size = 0;
 
-    if (idIs(id, "tarnu.runtimeBankResult")) {
+    if (idIs(id, peer::kRuntimeBankResult)) {
         if (jsonPayload(message, bytes, size))
             bankControl.adoptRuntimeBankReply(std::string(static_cast<const char*>(bytes), size));
         return kResultOk;
     }
-    if (idIs(id, "tarnu.diag.lifecycle")) {
+    if (idIs(id, peer::kLifecycle)) {
         if (jsonPayload(message, bytes, size))
             adoptLifecycleName(bytes, size);
         return kResultOk;
     }
-    if (idIs(id, "tarnu.diag.transport")) {
+    if (idIs(id, peer::kTransport)) {
         TransportFact fact;
         if (jsonPayload(message, bytes, size) && decodeTransportFact(bytes, size, fact))
             adoptTransportFact(fact);
         return kResultOk;
     }
-    if (idIs(id, "tarnu.diag.signal")) {
+    if (idIs(id, peer::kSignal)) {
         jsonPayload(message, bytes, size);
         return kResultOk;
     }
-    if (idIs(id, "tarnu.diag.hostFacts")) {
+    if (idIs(id, peer::kHostFacts)) {
         HostFacts facts;
         if (jsonPayload(message, bytes, size) && decodeHostFacts(bytes, size, facts))
             adoptHostFacts(facts);
         return kResultOk;
     }
-    if (idIs(id, "tarnu.runtimeDiagnostics")) {
+    if (idIs(id, peer::kRuntimeDiagnostics)) {
         if (jsonPayload(message, bytes, size) && size >= 1 && size <= kMaxRuntimeReportBytes)
             adoptRuntimeHealthReport(bytes, size);
         return kResultOk;
@@ -77,7 +78,7 @@ void TarnuController::sendJsonToProcessor(const char* id, const void* bytes, uin
         return;
     message->setMessageID(id);
     if (IAttributeList* attributes = message->getAttributes())
-        attributes->setBinary("json", bytes, size);
+        attributes->setBinary(peer::kJsonAttribute, bytes, size);
     sendMessage(message);
     message->release();
 }
@@ -94,28 +95,28 @@ void TarnuController::sendIdOnlyToProcessor(const char* id) {
 void TarnuController::sendCcMapToProcessor() {
     std::string text;
     writeCcMapJson(text, ccMap);
-    sendJsonToProcessor("tarnu.ccMap", text.data(), static_cast<uint32>(text.size()));
+    sendJsonToProcessor(peer::kCcMap, text.data(), static_cast<uint32>(text.size()));
 }
 
 void TarnuController::sendPresetLoadedToProcessor(const void* bytes, uint32 size) {
-    sendJsonToProcessor("tarnu.diag.presetLoaded", bytes, size);
+    sendJsonToProcessor(peer::kPresetLoaded, bytes, size);
 }
 
 void TarnuController::pollTransport() {
     IMessage* message = allocateMessage();
     if (!message)
         return;  // the reset request waits for the next poll
-    message->setMessageID("tarnu.diag.transportPoll");
+    message->setMessageID(peer::kTransportPoll);
     if (IAttributeList* attributes = message->getAttributes())
-        attributes->setInt("reset", transportResetPending ? 1 : 0);
+        attributes->setInt(peer::kResetAttribute, transportResetPending ? 1 : 0);
     sendMessage(message);
     message->release();
     transportResetPending = false;
 }
 
-void TarnuController::drainProcessorFeeds() { sendIdOnlyToProcessor("tarnu.diag.feedDrain"); }
+void TarnuController::drainProcessorFeeds() { sendIdOnlyToProcessor(peer::kFeedDrain); }
 
-void TarnuController::sendResetCounters() { sendIdOnlyToProcessor("tarnu.diag.resetCounters"); }
+void TarnuController::sendResetCounters() { sendIdOnlyToProcessor(peer::kResetCounters); }
 
 void TarnuController::tickCadence() {
     pollTransport();

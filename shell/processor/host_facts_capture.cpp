@@ -5,6 +5,7 @@
 
 #include "core/product_identity.h"
 #include "diagnostics/runtime_health.h"
+#include "documents/peer_message_ids.h"
 #include "processor/tarnu_processor.h"
 
 namespace tarnu {
@@ -18,7 +19,7 @@ void TarnuProcessor::sendJsonMessage(const char* id, const void* bytes, uint32 s
         return;
     message->setMessageID(id);
     if (IAttributeList* attributes = message->getAttributes())
-        attributes->setBinary("json", bytes, size);
+        attributes->setBinary(peer::kJsonAttribute, bytes, size);
     sendMessage(message);
 }
 
@@ -70,7 +71,7 @@ void TarnuProcessor::refreshHostFacts() {
     hostFacts = facts;
     std::uint8_t record[kHostFactsRecordBytes];
     encodeHostFacts(hostFacts, record);
-    sendJsonMessage("tarnu.diag.hostFacts", record, sizeof record);
+    sendJsonMessage(peer::kHostFacts, record, sizeof record);
 }
 
 void TarnuProcessor::sendRuntimeDiagnostics(bool failed) {
@@ -79,7 +80,7 @@ void TarnuProcessor::sendRuntimeDiagnostics(bool failed) {
     std::string report = writeRuntimeHealthJson(copy, product::kBundleId, product::kVersion,
                                                 engine.hostSampleRate, engine.maxBlockFrames,
                                                 failed);
-    sendJsonMessage("tarnu.runtimeDiagnostics", report.data(), static_cast<uint32>(report.size()));
+    sendJsonMessage(peer::kRuntimeDiagnostics, report.data(), static_cast<uint32>(report.size()));
 }
 
 }  // namespace tarnu

@@ -8,6 +8,7 @@
 #include "banks/sound_pack_loader.h"
 #include "documents/cc_map_document.h"
 #include "documents/pad_overrides.h"
+#include "documents/peer_message_ids.h"
 #include "processor/tarnu_processor.h"
 
 namespace tarnu {
@@ -22,7 +23,7 @@ bool jsonPayload(IMessage* message, const void*& bytes, uint32& size) {
     IAttributeList* attributes = message->getAttributes();
     bytes = nullptr;
     size = 0;
-    return attributes && attributes->getBinary("json", bytes, size) == kResultOk;
+    return attributes && attributes->getBinary(peer::kJsonAttribute, bytes, size) == kResultOk;
 }
 
 bool idIs(FIDString id, const char* expected) { return std::strcmp(id, expected) == 0; }
@@ -94,7 +95,7 @@ void TarnuProcessor::answerRuntimeBankRequest(IMessage* message) {
     if (!request.path.empty())
         outcome = loadRuntimeBankFromPath(request.path, request.source, request.instrument, text);
     const std::string reply = encodeRuntimeBankReply(runtimeBankOutcomeName(outcome), text, nullptr);
-    sendJsonMessage("tarnu.runtimeBankResult", reply.data(), static_cast<uint32>(reply.size()));
+    sendJsonMessage(peer::kRuntimeBankResult, reply.data(), static_cast<uint32>(reply.size()));
 }
 
 tresult PLUGIN_API TarnuProcessor::notify(IMessage* message) {
@@ -104,32 +105,32 @@ tresult PLUGIN_API TarnuProcessor::notify(IMessage* message) {
     if (!id)
         return AudioEffect::notify(message);
 
-    if (idIs(id, "tarnu.diag.transportPoll")) {
+    if (idIs(id, peer::kTransportPoll)) {
         // Read for form's sake: no transport data is produced, so nothing changes.
         int64 reset = 0;
         if (IAttributeList* attributes = message->getAttributes())
-            attributes->getInt("reset", reset);
+            attributes->getInt(peer::kResetAttribute, reset);
         return kResultOk;
     }
-    if (idIs(id, "tarnu.diag.feedDrain"))
+    if (idIs(id, peer::kFeedDrain))
         return kResultOk;
-    if (idIs(id, "tarnu.diag.presetLoaded")) {
+    if (idIs(id, peer::kPresetLoaded)) {
         adoptPresetId(message);
         return kResultOk;
     }
-    if (idIs(id, "tarnu.diag.resetCounters"))
+    if (idIs(id, peer::kResetCounters))
         return kResultOk;
-    if (idIs(id, "tarnu.loadRuntimeBank")) {
+    if (idIs(id, peer::kLoadRuntimeBank)) {
         answerRuntimeBankRequest(message);
         return kResultOk;
     }
-    if (idIs(id, "tarnu.padOverrides")) {
+    if (idIs(id, peer::kPadOverrides)) {
         adoptPadOverrides(message);
         return kResultOk;
     }
-    if (idIs(id, "tarnu.stageResourceSlot"))
+    if (idIs(id, peer::kStageResourceSlot))
         return kResultFalse;
-    if (idIs(id, "tarnu.ccMap")) {
+    if (idIs(id, peer::kCcMap)) {
         adoptCcMap(message);
         return kResultOk;
     }
