@@ -105,15 +105,8 @@ void BankBridge::notePresetSelected(const std::string& id, const std::string& na
     event.addString("origin", "bank");
     owner->publishLastLifecycle();
 
-    IMessage* message = owner->allocateMessage();
-    if (!message)
-        return;
-    message->setMessageID(peer::kPresetLoaded);
-    // The processor keeps the whole id.
-    if (IAttributeList* attributes = message->getAttributes(); attributes && fitsAttribute(id))
-        attributes->setBinary(peer::kJsonAttribute, id.data(), static_cast<uint32>(id.size()));
-    owner->sendMessage(message);
-    message->release();
+    // The processor keeps the whole id; one too long for an attribute clears it.
+    owner->sendPresetLoadedToProcessor(id.data(), fitsAttribute(id) ? static_cast<uint32>(id.size()) : 0);
 }
 
 } // namespace tarnu

@@ -61,8 +61,7 @@ void addHostChangeDetails(DiagnosticLifecycleEvent& event, DiagnosticLifecycleKi
 void TarnuController::adoptCcMap(const CcMap& map) {
     ccMap = map;
     ccMapCustom = true;
-    if (componentHandler)
-        componentHandler->restartComponent(kMidiCCAssignmentChanged);
+    requestRestart(kMidiCCAssignmentChanged);
     sendCcMapToProcessor();
     DiagnosticLifecycleEvent& event = recordLifecycle(DiagnosticLifecycleKind::CcMapChanged, -1);
     event.addNumber("bindings", ccMap.count);

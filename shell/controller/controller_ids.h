@@ -3,11 +3,9 @@
 
 #include <cstdint>
 
-namespace tarnu {
+#include "params/factory_program.h"
 
-// The program list "Factory Presets", the root unit's program list and the list's
-// program-change parameter share this id. Never change.
-constexpr std::uint32_t FACTORY_PRESET_LIST_ID = 0x3F010001;
+namespace tarnu {
 
 // The root unit.
 constexpr std::int32_t kRootUnitId = 0;

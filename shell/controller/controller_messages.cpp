@@ -77,7 +77,10 @@ void TarnuController::sendJsonToProcessor(const char* id, const void* bytes, uin
     if (!message)
         return;
     message->setMessageID(id);
-    if (IAttributeList* attributes = message->getAttributes())
+    // No bytes, no attribute: the receiver reads a missing payload as an empty one, and an empty
+    // binary attribute is a leak in some hosts' attribute lists.
+    IAttributeList* attributes = size > 0 ? message->getAttributes() : nullptr;
+    if (attributes)
         attributes->setBinary(peer::kJsonAttribute, bytes, size);
     sendMessage(message);
     message->release();
@@ -119,6 +122,7 @@ void TarnuController::drainProcessorFeeds() { sendIdOnlyToProcessor(peer::kFeedD
 void TarnuController::sendResetCounters() { sendIdOnlyToProcessor(peer::kResetCounters); }
 
 void TarnuController::tickCadence() {
+    sendPendingRestart();
     pollTransport();
     drainProcessorFeeds();
     // A hosted download that ended meanwhile is reported from here, on this thread.

@@ -18,17 +18,6 @@ void copyBounded(char (&out)[96], const char* text) {
         std::strncpy(out, text, sizeof out - 1);
 }
 
-// The factory program a program-change value selects: value·6 rounded half away from zero,
-// limited to 0..6. Values below 0 (which VST 3 does not produce) select the first program, the
-// one the clamped stored value names.
-std::uint32_t programIndex(double value) {
-    if (!(value > 0))
-        return 0;
-    if (value >= 1)
-        return TARNU_FACTORY_PRESET_COUNT - 1;
-    return static_cast<std::uint32_t>(std::round(value * (TARNU_FACTORY_PRESET_COUNT - 1)));
-}
-
 } // namespace
 
 tresult PLUGIN_API TarnuController::setParamNormalized(ParamID id, ParamValue value) {
@@ -39,13 +28,27 @@ tresult PLUGIN_API TarnuController::setParamNormalized(ParamID id, ParamValue va
     if (result != kResultOk)
         return result;
     if (id == FACTORY_PRESET_LIST_ID) {
-        applyFactoryPreset(programIndex(value));
-        if (componentHandler)
-            componentHandler->restartComponent(kParamValuesChanged);
+        // The host holds the program change and hands it to the processor, which applies the
+        // same preset itself: no edit goes back. The host re-reads the values at the next tick,
+        // outside this call (some hosts hold a lock here that their restart handling takes).
+        applyFactoryPreset(factoryPresetForProgram(value));
+        requestRestart(kParamValuesChanged);
         return result;
     }
     reportUnlessEcho(id, value);
     return result;
+}
+
+void TarnuController::requestRestart(int32 flags) {
+    if (componentHandler)
+        pendingRestartFlags |= flags;
+}
+
+void TarnuController::sendPendingRestart() {
+    const int32 flags = pendingRestartFlags;
+    pendingRestartFlags = 0;
+    if (flags && componentHandler)
+        componentHandler->restartComponent(flags);
 }
 
 void TarnuController::reportUnlessEcho(ParamID id, double normalized) {
@@ -74,16 +77,15 @@ void TarnuController::applyFactoryPreset(std::uint32_t row) {
     event.addString("origin", "factory");
     publishLastLifecycle();
 
-    // An empty id: no sound-pack preset is selected.
-    sendPresetLoadedToProcessor("", 0);
+    // No id: no sound-pack preset is selected.
+    sendPresetLoadedToProcessor(nullptr, 0);
 
+    // The controller's own values and the page; the processor takes the preset from the host's
+    // program change.
     for (ParamID i = 0; i < TARNU_PARAM_COUNT; ++i) {
         const double v = preset.values[i];
-        beginEdit(i);
         EditControllerEx1::setParamNormalized(i, v);
         sendParamChanged(i, v);
-        performEdit(i, v);
-        endEdit(i);
     }
 }
 

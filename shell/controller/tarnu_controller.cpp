@@ -77,6 +77,7 @@ tresult PLUGIN_API TarnuController::terminate() {
     emitLifecycle(DiagnosticLifecycleKind::Destroyed, -1);
     stopCadenceClock();
     bankControl.cancelHostedDownload();
+    pendingRestartFlags = 0;
     return EditControllerEx1::terminate();
 }
 

@@ -61,6 +61,11 @@ public:
     void refreshPresetState();
     void captureHostIdentity(Steinberg::FUnknown* context);
 
+    // Restart requests wait for the next cadence tick on the UI thread: never sent from inside
+    // a host's call into the controller. Nothing is kept without a component handler.
+    void requestRestart(Steinberg::int32 flags);
+    Steinberg::int32 pendingRestarts() const { return pendingRestartFlags; }
+
     // Cadence clock and its tick.
     void startCadenceClock();
     void stopCadenceClock();
@@ -120,6 +125,8 @@ private:
     // Builds and sends one peer message with a binary "json" attribute.
     void sendJsonToProcessor(const char* id, const void* bytes, Steinberg::uint32 size);
     void sendIdOnlyToProcessor(const char* id);
+    // The restart requests collected since the last tick, in one call.
+    void sendPendingRestart();
     void adoptRuntimeHealthReport(const void* bytes, Steinberg::uint32 size);
     void adoptLifecycleName(const void* bytes, Steinberg::uint32 size);
     // Reports a parameter set from outside the page, unless it is the page's own edit coming back.
@@ -163,6 +170,7 @@ private:
     double lastTransportSentMs = -1;
     bool transportResetPending = false;
     void* cadenceClock = nullptr;
+    Steinberg::int32 pendingRestartFlags = 0;
     double lastTempo = 0;
     std::int32_t lastNumerator = 0;
     std::int32_t lastDenominator = 0;

@@ -2,6 +2,7 @@
 #include "processor/tarnu_processor.h"
 
 #include "pluginterfaces/vst/ivstparameterchanges.h"
+#include "params/factory_program.h"
 #include "processor/plugin_ids.h"
 
 namespace tarnu {
@@ -83,18 +84,33 @@ void TarnuProcessor::queueParameterChanges(IParameterChanges* changes) {
         IParamValueQueue* queue = changes->getParameterData(q);
         if (!queue)
             continue;
-        ParamID id = queue->getParameterId();
-        int32 points = queue->getPointCount();
-        // Ids past the table (the controller's program-change parameter) carry nothing for us.
-        if (id >= TARNU_PARAM_COUNT)
+        const ParamID id = queue->getParameterId();
+        const bool program = id == FACTORY_PRESET_LIST_ID;
+        // Other ids past the table carry nothing for us.
+        if (id >= TARNU_PARAM_COUNT && !program)
             continue;
+        const int32 points = queue->getPointCount();
         for (int32 p = 0; p < points; ++p) {
             int32 offset = 0;
             ParamValue value = 0;
-            if (queue->getPoint(p, offset, value) == kResultOk)
+            if (queue->getPoint(p, offset, value) != kResultOk)
+                continue;
+            if (program)
+                queueFactoryPreset(factoryPresetForProgram(value), offset);
+            else
                 engine.pushParamNormalized(id, value, offset);
         }
     }
+}
+
+// The host's program change: the preset's values at the point's offset, the same normalized
+// values the controller takes, on the road of every other parameter point.
+void TarnuProcessor::queueFactoryPreset(uint32 row, int32 offset) {
+    const double* values = TARNU_FACTORY_PRESETS[row].values;
+    if (!values)
+        return;
+    for (ParamID i = 0; i < TARNU_PARAM_COUNT; ++i)
+        engine.pushParamNormalized(i, values[i], offset);
 }
 
 void TarnuProcessor::queueNoteEvents(IEventList* events) {

@@ -47,6 +47,7 @@ private:
     // host gives no message object.
     void sendJsonMessage(const char* id, const void* bytes, Steinberg::uint32 size);
     void queueParameterChanges(Steinberg::Vst::IParameterChanges* changes);
+    void queueFactoryPreset(Steinberg::uint32 row, Steinberg::int32 offset);
     void queueNoteEvents(Steinberg::Vst::IEventList* events);
 
     // Runtime-bank road. Loads a sound-pack folder and offers it to the engine, which refuses

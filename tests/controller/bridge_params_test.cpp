@@ -101,33 +101,32 @@ TEST(BridgeParams, GesturesBracketAnEditAtTheHost) {
         EXPECT_EQ(call.id, 6u);
 }
 
-TEST(BridgeParams, FactoryPresetRunsAsAHostProgramChange) {
+// A preset chosen on the page is one host gesture on the program change; the host hands the
+// program change to the processor, which applies the preset itself.
+TEST(BridgeParams, FactoryPresetIsOneHostGestureOnTheProgramChange) {
     Rig rig;
     rig.open();
     rig.page.clear();
     post(rig, R"({"type":"tarnu.loadFactoryPreset","id":"dotted-pong"})");
     const auto& calls = rig.handler.calls();
-    ASSERT_EQ(calls.size(), 1u + 75u + 1u + 2u);
+    ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].kind, HandlerCall::kBeginEdit);
-    EXPECT_EQ(calls[0].id, FACTORY_PRESET_LIST_ID);
-    for (ParamID i = 0; i < 25; ++i) {
-        EXPECT_EQ(calls[1 + 3 * i].kind, HandlerCall::kBeginEdit);
-        EXPECT_EQ(calls[2 + 3 * i].kind, HandlerCall::kPerformEdit);
-        EXPECT_EQ(calls[2 + 3 * i].id, i);
-        EXPECT_EQ(calls[3 + 3 * i].kind, HandlerCall::kEndEdit);
-    }
-    EXPECT_EQ(calls[76].kind, HandlerCall::kRestartComponent);
-    EXPECT_EQ(calls[76].flags, kParamValuesChanged);
-    EXPECT_EQ(calls[77].kind, HandlerCall::kPerformEdit);
-    EXPECT_EQ(calls[77].id, FACTORY_PRESET_LIST_ID);
-    EXPECT_EQ(calls[77].value, 1.0 / 6.0);
-    EXPECT_EQ(calls[78].kind, HandlerCall::kEndEdit);
-    EXPECT_EQ(calls[78].id, FACTORY_PRESET_LIST_ID);
+    EXPECT_EQ(calls[1].kind, HandlerCall::kPerformEdit);
+    EXPECT_EQ(calls[1].value, 1.0 / 6.0);
+    EXPECT_EQ(calls[2].kind, HandlerCall::kEndEdit);
+    for (const auto& call : calls)
+        EXPECT_EQ(call.id, FACTORY_PRESET_LIST_ID);
 
     const auto reports = rig.pageOf("tarnu.paramChanged");
     ASSERT_EQ(reports.size(), 25u);
     EXPECT_NE(reports[1].find("\"path\":\"sync.left\",\"value\":7"), std::string::npos) << reports[1];
     EXPECT_STREQ(rig.ctl->currentPresetState().currentId, "dotted-pong");
+
+    // The host re-reads the values once, at the next tick.
+    rig.ctl->tickCadence();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[3].kind, HandlerCall::kRestartComponent);
+    EXPECT_EQ(calls[3].flags, kParamValuesChanged);
 }
 
 } // namespace

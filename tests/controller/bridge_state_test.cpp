@@ -89,7 +89,9 @@ TEST(BridgeState, SetStateWithACcMapAdoptsIt) {
     post(rig, R"({"type":"tarnu.setState","state":{"ccMap":{"version":1,"bindings":[{"cc":1,"path":"tone.high"}]}}})");
     EXPECT_TRUE(rig.ctl->hasCustomCcMap());
     EXPECT_EQ(rig.peer.withId("tarnu.ccMap").size(), 1u);
-    // No parameter was given, so the host hears only the new CC assignment.
+    // No parameter was given, so the host hears only the new CC assignment, at the next tick.
+    EXPECT_TRUE(rig.handler.calls().empty());
+    rig.ctl->tickCadence();
     ASSERT_EQ(rig.handler.calls().size(), 1u);
     EXPECT_EQ(rig.handler.calls()[0].kind, HandlerCall::kRestartComponent);
     EXPECT_EQ(rig.handler.calls()[0].flags, kMidiCCAssignmentChanged);

@@ -1,6 +1,5 @@
 // The built bundle as a host sees it: the factory's controller class, processor and controller
-// joined through their connection points, a program change reaching the processor through the
-// host's edits, and state and CC maps crossing between the two.
+// joined through their connection points, and state and CC maps crossing between the two.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,29 +50,6 @@ TEST_F(BundleTest, FactoryRegistersTheControllerTheProcessorNames) {
     EXPECT_EQ(lists[0].name, "Factory Presets");
     ASSERT_EQ(lists[0].programs.size(), 7u);
     EXPECT_EQ(lists[0].programs[6], "Full Chain");
-}
-
-TEST_F(BundleTest, ProgramChangeReachesTheProcessorThroughTheHostsEdits) {
-    ASSERT_EQ(instance.setBusArrangements(), kResultOk);
-    ASSERT_EQ(instance.setupProcessing(48000, 128), kResultOk);
-    ASSERT_EQ(instance.setActive(true), kResultOk);
-    instance.setProcessing(true);
-
-    // "Full Chain" switches reverb, saturation and compressor on.
-    ASSERT_EQ(instance.controller()->setParamNormalized(kProgramChange, 1.0), kResultOk);
-    EXPECT_EQ(instance.handler().calls().size(), 76u);
-    float left[128] = {}, right[128] = {};
-    float outL[128] = {}, outR[128] = {};
-    const float* in[2] = {left, right};
-    float* out[2] = {outL, outR};
-    ASSERT_EQ(instance.process(in, 2, out, 2, 128), kResultOk);
-    EXPECT_EQ(instance.handler().droppedEdits(), 0);
-
-    std::vector<char> state;
-    ASSERT_TRUE(instance.getComponentState(state));
-    const std::string saved = text(state);
-    EXPECT_NE(saved.find("\"verb.on\":1"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("\"comp.threshold\":-20"), std::string::npos) << saved;
 }
 
 TEST_F(BundleTest, ComponentStateRestoresOnBothSides) {

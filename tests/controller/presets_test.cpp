@@ -15,50 +15,30 @@ using namespace controller_test;
 using tarnu::host::HandlerCall;
 using tarnu::FACTORY_PRESET_LIST_ID;
 
-// Expects, from `at` on, beginEdit/performEdit(value)/endEdit for each of the 25 parameters of
-// preset `row`, in id order.
-void expectPresetEdits(const std::vector<HandlerCall>& calls, std::size_t at, uint32 row) {
-    ASSERT_GE(calls.size(), at + 75);
-    for (ParamID i = 0; i < 25; ++i) {
-        SCOPED_TRACE(i);
-        const double v = TARNU_FACTORY_PRESETS[row].values[i];
-        const HandlerCall& b = calls[at + 3 * i];
-        const HandlerCall& p = calls[at + 3 * i + 1];
-        const HandlerCall& e = calls[at + 3 * i + 2];
-        EXPECT_EQ(b.kind, HandlerCall::kBeginEdit);
-        EXPECT_EQ(b.id, i);
-        EXPECT_EQ(p.kind, HandlerCall::kPerformEdit);
-        EXPECT_EQ(p.id, i);
-        EXPECT_EQ(p.value, v);
-        EXPECT_EQ(e.kind, HandlerCall::kEndEdit);
-        EXPECT_EQ(e.id, i);
-    }
-}
-
-TEST(ControllerPresets, EachProgramChangeAppliesItsPresetInHostOrder) {
+// The host's program change, made as Ardour 7.3 to 8.6 make it, with the plug-in's process lock
+// held: the controller takes the preset, answers the host nothing inside the call and asks it to
+// re-read the values at the next tick.
+TEST(ControllerPresets, EachProgramChangeAppliesItsPresetAndRestartsAtTheNextTick) {
     for (uint32 row = 0; row < 7; ++row) {
         SCOPED_TRACE(row);
         Rig rig;
         rig.open();
         rig.page.clear();
+        rig.handler.holdProcessLock(true);
         ASSERT_EQ(rig.ctl->setParamNormalized(FACTORY_PRESET_LIST_ID, row / 6.0), kResultOk);
-
-        const auto& calls = rig.handler.calls();
-        ASSERT_EQ(calls.size(), 76u);
-        expectPresetEdits(calls, 0, row);
-        EXPECT_EQ(calls[75].kind, HandlerCall::kRestartComponent);
-        EXPECT_EQ(calls[75].flags, kParamValuesChanged);
+        rig.handler.holdProcessLock(false);
+        EXPECT_TRUE(rig.handler.calls().empty());
+        EXPECT_EQ(rig.handler.restartsUnderProcessLock(), 0);
 
         for (ParamID i = 0; i < 25; ++i)
             EXPECT_EQ(rig.ctl->getParamNormalized(i), TARNU_FACTORY_PRESETS[row].values[i]);
         EXPECT_STREQ(rig.ctl->currentPresetState().currentId, TARNU_FACTORY_PRESETS[row].id);
         EXPECT_STREQ(rig.ctl->currentPresetState().currentName, TARNU_FACTORY_PRESETS[row].name);
 
-        // One empty preset report to the processor, 25 page reports in id order.
+        // One preset report without a payload to the processor, 25 page reports in id order.
         const auto loaded = rig.peer.withId("tarnu.diag.presetLoaded");
         ASSERT_EQ(loaded.size(), 1u);
-        EXPECT_TRUE(loaded[0].hasJson);
-        EXPECT_EQ(loaded[0].json, "");
+        EXPECT_FALSE(loaded[0].hasJson);
         const auto reports = rig.pageOf("tarnu.paramChanged");
         ASSERT_EQ(reports.size(), 25u);
         EXPECT_EQ(reports[0].rfind("{\"type\":\"tarnu.paramChanged\",\"path\":\"sync.bpm\"", 0), 0u);
@@ -70,7 +50,36 @@ TEST(ControllerPresets, EachProgramChangeAppliesItsPresetInHostOrder) {
         EXPECT_STREQ(field(event, "name")->text, TARNU_FACTORY_PRESETS[row].name);
         EXPECT_EQ(field(event, "index")->number, row);
         EXPECT_STREQ(field(event, "origin")->text, "factory");
+
+        rig.ctl->tickCadence();
+        rig.ctl->tickCadence();
+        const auto& calls = rig.handler.calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].kind, HandlerCall::kRestartComponent);
+        EXPECT_EQ(calls[0].flags, kParamValuesChanged);
     }
+}
+
+// Requests made between two ticks go out together; none are kept without a handler or after
+// terminate.
+TEST(ControllerPresets, RestartRequestsGatherUntilTheTick) {
+    Rig rig;
+    rig.open();
+    rig.ctl->setParamNormalized(FACTORY_PRESET_LIST_ID, 0.5);
+    rig.ctl->adoptCcMap(tarnu::CcMap{});
+    EXPECT_EQ(rig.ctl->pendingRestarts(), kParamValuesChanged | kMidiCCAssignmentChanged);
+    rig.ctl->tickCadence();
+    ASSERT_EQ(rig.handler.calls().size(), 1u);
+    EXPECT_EQ(rig.handler.calls()[0].flags, kParamValuesChanged | kMidiCCAssignmentChanged);
+
+    rig.ctl->setComponentHandler(nullptr);
+    rig.ctl->setParamNormalized(FACTORY_PRESET_LIST_ID, 0.0);
+    EXPECT_EQ(rig.ctl->pendingRestarts(), 0);
+    rig.ctl->setComponentHandler(&rig.handler);
+    rig.ctl->setParamNormalized(FACTORY_PRESET_LIST_ID, 0.0);
+    ASSERT_EQ(rig.ctl->terminate(), kResultOk);
+    rig.initialized = false;
+    EXPECT_EQ(rig.ctl->pendingRestarts(), 0);
 }
 
 TEST(ControllerPresets, ProgramValueSelectsByRoundingHalfAwayFromZero) {

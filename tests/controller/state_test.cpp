@@ -196,7 +196,10 @@ TEST(ControllerState, RestoreAdoptsTheMapAndIgnoresParameters) {
     EXPECT_EQ(rig.ctl->getParamNormalized(13), 0.5);
     EXPECT_EQ(rig.ctl->currentPresetState().lastStateBytes, -1);
 
-    // adoptCcMap: host re-reads assignments, the processor and the page get the map, one event.
+    // adoptCcMap: host re-reads assignments at the next tick, the processor and the page get
+    // the map, one event.
+    EXPECT_TRUE(rig.handler.calls().empty());
+    rig.ctl->tickCadence();
     ASSERT_EQ(rig.handler.calls().size(), 1u);
     EXPECT_EQ(rig.handler.calls()[0].kind, HandlerCall::kRestartComponent);
     EXPECT_EQ(rig.handler.calls()[0].flags, kMidiCCAssignmentChanged);

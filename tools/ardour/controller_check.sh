@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Scans the built Brisquelle bundle with Ardour 7's scanner and runs controller_session.lua in a
 # headless session: parameters, factory presets, a host parameter set, save and reload.
-# BRISQUELLE_LOAD_PRESET=1 also loads a factory preset through Ardour (hangs Ardour 7.3).
 #   bash tools/ardour/controller_check.sh [path/to/Brisquelle.vst3]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

@@ -41,15 +41,6 @@ local function main()
     say("preset: %-16s %s", preset.label, preset.uri)
   end
 
-  -- Opt-in: Ardour 7.3 holds the plug-in's process lock around the program change and takes it
-  -- again in restartComponent(kParamValuesChanged), so this step hangs that version.
-  if os.getenv("BRISQUELLE_LOAD_PRESET") then
-    check(plugin:load_preset(plugin:preset_by_label("Dotted Pong")), "Ardour refused the preset")
-    local left = ARDOUR.LuaAPI.get_processor_param(plug, 1, true)
-    say("Dotted Pong loaded: sync.left %g", left)
-    check(left == 7, "the preset did not reach sync.left")
-  end
-
   ARDOUR.LuaAPI.set_processor_param(plug, TONE_HIGH, 8000)
   local set = ARDOUR.LuaAPI.get_processor_param(plug, TONE_HIGH, true)
   say("tone.high set to %g", set)

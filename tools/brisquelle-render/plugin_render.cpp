@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "controller/controller_ids.h"
 #include "host/host_application.h"
 #include "host/module.h"
 #include "host/parameter_changes.h"
@@ -69,12 +68,12 @@ class PluginSession {
 
   unsigned latency() const { return processor->getLatencySamples(); }
 
-  // As a host does: a program change on the controller, whose edits the host hands to the
-  // processor's next block. Without a controller the preset's values go straight in.
+  // As a host's preset menu does: the program change to the controller and, as a point of the
+  // next block, to the processor, which applies the preset. Without a controller the preset's
+  // values go straight in.
   void applyPreset(int index) {
     if (instance) {
-      instance->controller()->setParamNormalized(tarnu::FACTORY_PRESET_LIST_ID,
-                                                 index / static_cast<double>(TARNU_FACTORY_PRESET_COUNT - 1));
+      instance->loadProgram(index);
       return;
     }
     const tarnu_factory_preset& preset = TARNU_FACTORY_PRESETS[index];
