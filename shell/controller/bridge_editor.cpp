@@ -6,9 +6,10 @@
 
 namespace tarnu {
 
-void TarnuController::onEditorOpened() { emitLifecycle(DiagnosticLifecycleKind::EditorOpened, -1); }
+void TarnuController::onEditorOpened() try { emitLifecycle(DiagnosticLifecycleKind::EditorOpened, -1); } catch (...) {
+}
 
-void TarnuController::onEditorClosed() {
+void TarnuController::onEditorClosed() try {
     // Published under the subscription that is about to end.
     emitLifecycle(DiagnosticLifecycleKind::EditorClosed, -1);
     diagFeedMask = 0;
@@ -16,12 +17,14 @@ void TarnuController::onEditorClosed() {
     helloSent = false;
     // Nobody is left to see the outcome of a download still running.
     bankControl.cancelHostedDownload();
+} catch (...) {
 }
 
-void TarnuController::onEditorError(const char* reason) {
+void TarnuController::onEditorError(const char* reason) try {
     DiagnosticLifecycleEvent& event = recordLifecycle(DiagnosticLifecycleKind::EditorError, -1);
     event.addString("reason", reason ? reason : "unknown");
     publishLastLifecycle();
+} catch (...) {
 }
 
 void TarnuController::replayLifecycle() {

@@ -45,7 +45,7 @@ int noteNumber(double note) {
 
 } // namespace
 
-void TarnuController::handleBridgeMessage(const char* data, std::size_t size) {
+void TarnuController::handleBridgeMessage(const char* data, std::size_t size) try {
     BridgeMessage message;
     if (!parseBridgeMessage(data, data ? size : 0, message)) {
         std::fprintf(stderr, "tarnu-plugin-shell: malformed bridge message (%zu bytes)\n", size);
@@ -93,6 +93,7 @@ void TarnuController::handleBridgeMessage(const char* data, std::size_t size) {
         std::fprintf(stderr, "tarnu-plugin-shell: bridge %s note=%d\n", type.c_str(),
                      noteNumber(message.note));
     }
+} catch (...) {
 }
 
 void TarnuController::subscribeDiagnostics(const BridgeMessage& message) {

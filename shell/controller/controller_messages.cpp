@@ -31,7 +31,7 @@ bool jsonPayload(IMessage* message, const void*& bytes, uint32& size) {
 
 } // namespace
 
-tresult PLUGIN_API TarnuController::notify(IMessage* message) {
+tresult PLUGIN_API TarnuController::notify(IMessage* message) try {
     if (!message || !message->getMessageID())
         return EditControllerEx1::notify(message);
     FIDString id = message->getMessageID();
@@ -70,6 +70,8 @@ tresult PLUGIN_API TarnuController::notify(IMessage* message) {
         return kResultOk;
     }
     return EditControllerEx1::notify(message);
+} catch (...) {
+    return kInternalError;
 }
 
 void TarnuController::sendJsonToProcessor(const char* id, const void* bytes, uint32 size) {
@@ -121,12 +123,13 @@ void TarnuController::drainProcessorFeeds() { sendIdOnlyToProcessor(peer::kFeedD
 
 void TarnuController::sendResetCounters() { sendIdOnlyToProcessor(peer::kResetCounters); }
 
-void TarnuController::tickCadence() {
+void TarnuController::tickCadence() try {
     sendPendingRestart();
     pollTransport();
     drainProcessorFeeds();
     // A hosted download that ended meanwhile is reported from here, on this thread.
     bankControl.pollHostedDownload();
+} catch (...) {
 }
 
 double TarnuController::cadenceIntervalSeconds() const {

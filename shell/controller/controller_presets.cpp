@@ -20,7 +20,7 @@ void copyBounded(char (&out)[96], const char* text) {
 
 } // namespace
 
-tresult PLUGIN_API TarnuController::setParamNormalized(ParamID id, ParamValue value) {
+tresult PLUGIN_API TarnuController::setParamNormalized(ParamID id, ParamValue value) try {
     // The SDK parameter clamps but would keep a NaN, and every reader downstream expects 0..1.
     if (std::isnan(value))
         return kInvalidArgument;
@@ -37,6 +37,8 @@ tresult PLUGIN_API TarnuController::setParamNormalized(ParamID id, ParamValue va
     }
     reportUnlessEcho(id, value);
     return result;
+} catch (...) {
+    return kInternalError;
 }
 
 void TarnuController::requestRestart(int32 flags) {

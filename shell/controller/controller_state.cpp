@@ -39,7 +39,7 @@ std::string readWhole(IBStream* stream) {
 
 } // namespace
 
-tresult PLUGIN_API TarnuController::setComponentState(IBStream* stream) {
+tresult PLUGIN_API TarnuController::setComponentState(IBStream* stream) try {
     if (!stream)
         return kResultFalse;
     const std::string text = readWhole(stream);
@@ -68,9 +68,11 @@ tresult PLUGIN_API TarnuController::setComponentState(IBStream* stream) {
     event.addString("source", "component");
     publishLastLifecycle();
     return kResultOk;
+} catch (...) {
+    return kInternalError;
 }
 
-tresult PLUGIN_API TarnuController::setState(IBStream* stream) {
+tresult PLUGIN_API TarnuController::setState(IBStream* stream) try {
     if (!stream)
         return kResultFalse;
     const std::string text = readWhole(stream);
@@ -86,15 +88,19 @@ tresult PLUGIN_API TarnuController::setState(IBStream* stream) {
     bankControl.adoptRestoredPadOverrides(chunk.hasSampler ? chunk.pads : SamplerPadOverrides{});
     bankControl.sendBankState("restore");
     return kResultOk;
+} catch (...) {
+    return kInternalError;
 }
 
-tresult PLUGIN_API TarnuController::getState(IBStream* stream) {
+tresult PLUGIN_API TarnuController::getState(IBStream* stream) try {
     if (!stream)
         return kResultFalse;
     std::string text;
     writeControllerStateJson(text, ccMapCustom ? &ccMap : nullptr, &bankControl.currentPadOverrides());
     int32 written = 0;
     return stream->write(text.data(), static_cast<int32>(text.size()), &written);
+} catch (...) {
+    return kInternalError;
 }
 
 } // namespace tarnu

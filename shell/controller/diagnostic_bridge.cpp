@@ -41,7 +41,7 @@ extern "C" {
 std::int32_t tarnuDiagnosticBridgeAbiVersion() { return kBridgeAbiVersion; }
 
 std::int32_t tarnuInstallDiagnosticBridgeSink(FUnknown* object, TarnuDiagnosticBridgeSink sink,
-                                              void* context) {
+                                              void* context) try {
     IPtr<tarnu::TarnuController> controller = controllerOf(object);
     if (!controller)
         return 0;
@@ -53,10 +53,12 @@ std::int32_t tarnuInstallDiagnosticBridgeSink(FUnknown* object, TarnuDiagnosticB
         sink(context, text.data(), text.size());
     });
     return 1;
+} catch (...) {
+    return 0;
 }
 
 std::int32_t tarnuDeliverDiagnosticBridgeMessage(FUnknown* object, const char* data,
-                                                 std::size_t size) {
+                                                 std::size_t size) try {
     if (!data)
         return 0;
     IPtr<tarnu::TarnuController> controller = controllerOf(object);
@@ -64,14 +66,18 @@ std::int32_t tarnuDeliverDiagnosticBridgeMessage(FUnknown* object, const char* d
         return 0;
     controller->handleBridgeMessage(data, size);
     return 1;
+} catch (...) {
+    return 0;
 }
 
-std::int32_t tarnuTickDiagnosticCadence(FUnknown* object) {
+std::int32_t tarnuTickDiagnosticCadence(FUnknown* object) try {
     IPtr<tarnu::TarnuController> controller = controllerOf(object);
     if (!controller)
         return 0;
     controller->tickCadence();
     return 1;
+} catch (...) {
+    return 0;
 }
 
 } // extern "C"

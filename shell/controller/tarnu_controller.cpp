@@ -41,7 +41,7 @@ FUnknown* TarnuController::createInstance(void* /*context*/) {
     return static_cast<IEditController*>(new TarnuController);
 }
 
-tresult PLUGIN_API TarnuController::initialize(FUnknown* context) {
+tresult PLUGIN_API TarnuController::initialize(FUnknown* context) try {
     const tresult base = EditControllerEx1::initialize(context);
     if (base != kResultOk)
         return base;
@@ -71,14 +71,18 @@ tresult PLUGIN_API TarnuController::initialize(FUnknown* context) {
     emitLifecycle(DiagnosticLifecycleKind::Created, -1);
     startCadenceClock();
     return kResultOk;
+} catch (...) {
+    return kInternalError;
 }
 
-tresult PLUGIN_API TarnuController::terminate() {
+tresult PLUGIN_API TarnuController::terminate() try {
     emitLifecycle(DiagnosticLifecycleKind::Destroyed, -1);
     stopCadenceClock();
     bankControl.cancelHostedDownload();
     pendingRestartFlags = 0;
     return EditControllerEx1::terminate();
+} catch (...) {
+    return kInternalError;
 }
 
 void TarnuController::captureHostIdentity(FUnknown* context) {

@@ -98,7 +98,7 @@ void TarnuProcessor::answerRuntimeBankRequest(IMessage* message) {
     sendJsonMessage(peer::kRuntimeBankResult, reply.data(), static_cast<uint32>(reply.size()));
 }
 
-tresult PLUGIN_API TarnuProcessor::notify(IMessage* message) {
+tresult PLUGIN_API TarnuProcessor::notify(IMessage* message) try {
     if (!message)
         return kInvalidArgument;
     FIDString id = message->getMessageID();
@@ -135,6 +135,8 @@ tresult PLUGIN_API TarnuProcessor::notify(IMessage* message) {
         return kResultOk;
     }
     return AudioEffect::notify(message);
+} catch (...) {
+    return kInternalError;
 }
 
 }  // namespace tarnu

@@ -60,7 +60,7 @@ bool writeWholeText(IBStream* stream, const std::string& text) {
 
 }  // namespace
 
-tresult PLUGIN_API TarnuProcessor::getState(IBStream* stream) {
+tresult PLUGIN_API TarnuProcessor::getState(IBStream* stream) try {
     if (!stream)
         return kResultFalse;
     if (engine.realtimeDiagnostics.hasPending())
@@ -75,9 +75,11 @@ tresult PLUGIN_API TarnuProcessor::getState(IBStream* stream) {
     std::string text = writeStateJson(values, engine.variation(), ccMapValid ? &ccMap : nullptr,
                                       0, 0, nullptr, pads.get(), nullptr);
     return writeWholeText(stream, text) ? kResultOk : kResultFalse;
+} catch (...) {
+    return kInternalError;
 }
 
-tresult PLUGIN_API TarnuProcessor::setState(IBStream* stream) {
+tresult PLUGIN_API TarnuProcessor::setState(IBStream* stream) try {
     if (!stream)
         return kResultFalse;
     std::string text;
@@ -103,6 +105,8 @@ tresult PLUGIN_API TarnuProcessor::setState(IBStream* stream) {
     restoreRuntimeBank(chunk);
     engine.recallSampleBank(chunk);
     return kResultOk;
+} catch (...) {
+    return kInternalError;
 }
 
 void TarnuProcessor::restoreRuntimeBank(const StateChunk& chunk) {

@@ -18,7 +18,7 @@ FUnknown* TarnuProcessor::createInstance(void*) {
     return static_cast<IAudioProcessor*>(new TarnuProcessor());
 }
 
-tresult PLUGIN_API TarnuProcessor::initialize(FUnknown* context) {
+tresult PLUGIN_API TarnuProcessor::initialize(FUnknown* context) try {
     tresult result = AudioEffect::initialize(context);
     if (result != kResultOk)
         return result;
@@ -27,10 +27,12 @@ tresult PLUGIN_API TarnuProcessor::initialize(FUnknown* context) {
     // The engine has no event buses in either direction; note events a host sends anyway are
     // queued and refused by the kernel.
     return kResultOk;
+} catch (...) {
+    return kInternalError;
 }
 
 tresult PLUGIN_API TarnuProcessor::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
-                                                      SpeakerArrangement* outputs, int32 numOuts) {
+                                                      SpeakerArrangement* outputs, int32 numOuts) try {
     if (!inputs || !outputs || numIns != 1 || numOuts != 1 || inputs[0] != SpeakerArr::kStereo ||
         outputs[0] != SpeakerArr::kStereo)
         return kResultFalse;
@@ -39,13 +41,15 @@ tresult PLUGIN_API TarnuProcessor::setBusArrangements(SpeakerArrangement* inputs
         return result;
     refreshHostFacts();
     return kResultOk;
+} catch (...) {
+    return kInternalError;
 }
 
 tresult PLUGIN_API TarnuProcessor::canProcessSampleSize(int32 symbolicSampleSize) {
     return symbolicSampleSize == kSample32 ? kResultTrue : kResultFalse;
 }
 
-tresult PLUGIN_API TarnuProcessor::setupProcessing(ProcessSetup& setup) {
+tresult PLUGIN_API TarnuProcessor::setupProcessing(ProcessSetup& setup) try {
     tresult result = AudioEffect::setupProcessing(setup);
     if (result != kResultOk)
         return result;
@@ -55,9 +59,11 @@ tresult PLUGIN_API TarnuProcessor::setupProcessing(ProcessSetup& setup) {
     }
     refreshHostFacts();
     return kResultOk;
+} catch (...) {
+    return kInternalError;
 }
 
-tresult PLUGIN_API TarnuProcessor::setActive(TBool state) {
+tresult PLUGIN_API TarnuProcessor::setActive(TBool state) try {
     if (state && !engine.setup(processSetup.sampleRate, processSetup.maxSamplesPerBlock)) {
         sendRuntimeDiagnostics(true);
         return kResultFalse;
@@ -67,6 +73,8 @@ tresult PLUGIN_API TarnuProcessor::setActive(TBool state) {
         return result;
     refreshHostFacts();
     return kResultOk;
+} catch (...) {
+    return kInternalError;
 }
 
 // 0 at 48000 Hz; otherwise the converter's 16 host frames plus 20 kernel frames.
@@ -132,7 +140,7 @@ void TarnuProcessor::queueNoteEvents(IEventList* events) {
     }
 }
 
-tresult PLUGIN_API TarnuProcessor::process(ProcessData& data) {
+tresult PLUGIN_API TarnuProcessor::process(ProcessData& data) try {
     if (data.symbolicSampleSize != kSample32)
         return kResultFalse;
     queueParameterChanges(data.inputParameterChanges);
@@ -179,6 +187,8 @@ tresult PLUGIN_API TarnuProcessor::process(ProcessData& data) {
     out.silenceFlags = silence;
 
     return engine.processFailed ? kResultFalse : kResultOk;
+} catch (...) {
+    return kInternalError;
 }
 
 }  // namespace tarnu

@@ -13,20 +13,24 @@ std::mutex gModuleMutex;
 int gEntryCount = 0;
 void* gModuleHandle = nullptr;
 
-bool enter(void* handle) {
+bool enter(void* handle) try {
     std::lock_guard<std::mutex> lock(gModuleMutex);
     if (gEntryCount++ == 0)
         gModuleHandle = handle;
     return true;
+} catch (...) {
+    return false;
 }
 
-bool leave() {
+bool leave() try {
     std::lock_guard<std::mutex> lock(gModuleMutex);
     if (gEntryCount == 0)
         return false; // exit without entry
     if (--gEntryCount == 0)
         gModuleHandle = nullptr;
     return true;
+} catch (...) {
+    return false;
 }
 
 // Removes the last path component; empty when nothing is left.

@@ -115,7 +115,7 @@ tresult PLUGIN_API PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* 
     return kResultOk;
 }
 
-tresult PLUGIN_API PluginFactory::createInstance(FIDString cid, FIDString interfaceId, void** obj) {
+tresult PLUGIN_API PluginFactory::createInstance(FIDString cid, FIDString interfaceId, void** obj) try {
     if (!obj)
         return kInvalidArgument;
     *obj = nullptr;
@@ -136,6 +136,10 @@ tresult PLUGIN_API PluginFactory::createInstance(FIDString cid, FIDString interf
         return kResultOk;
     }
     return kResultFalse;
+} catch (...) {
+    // A class whose constructor ran out of memory.
+    *obj = nullptr;
+    return kOutOfMemory;
 }
 
 tresult PLUGIN_API PluginFactory::setHostContext(FUnknown* context) {
@@ -172,7 +176,7 @@ uint32 PLUGIN_API PluginFactory::release() {
 }
 
 IPluginFactory* sharedFactory(const FactoryInfo& info,
-                              void (*registerClasses)(PluginFactory& factory)) {
+                              void (*registerClasses)(PluginFactory& factory)) try {
     // Held while building, so two first calls at once still make one factory.
     std::lock_guard<std::mutex> lock(gFactoryMutex);
     if (gFactory) {
@@ -183,6 +187,8 @@ IPluginFactory* sharedFactory(const FactoryInfo& info,
     if (registerClasses)
         registerClasses(*gFactory);
     return gFactory;
+} catch (...) {
+    return nullptr;
 }
 
 } // namespace tarnu::vst3

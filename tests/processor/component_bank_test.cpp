@@ -137,7 +137,7 @@ TEST_F(ComponentBank, RestoredBankIsLoadedRefusedAndRecalled) {
                                         kPacks + "/valid\",\"instrument\":\"keys\"")),
               kResultOk);
     ASSERT_EQ(reports().size(), 1u);
-    const std::string& report = reports()[0].json;
+    const std::string report = reports()[0].json;
     EXPECT_NE(report.find("runtime bank load refused (bank-too-large): " + kRefusal), std::string::npos) << report;
     // The recall entry waits in the list and comes with the next report.
     const std::string state = rig.state();
