@@ -9,40 +9,17 @@
 #include "controller/tarnu_controller.h"
 #include "documents/state_document.h"
 #include "params/parameter_conversion.h"
+#include "vst3/state_stream.h"
 
 namespace tarnu {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-namespace {
-
-constexpr int32 kReadChunk = 4096;
-
-// Reads until a read fails, gives nothing, or gives less than a whole chunk. What arrived
-// before a failed read is kept.
-std::string readWhole(IBStream* stream) {
-    std::string text;
-    char chunk[kReadChunk];
-    for (;;) {
-        int32 got = 0;
-        if (stream->read(chunk, kReadChunk, &got) != kResultOk || got <= 0)
-            break;
-        if (got > kReadChunk)
-            got = kReadChunk;
-        text.append(chunk, static_cast<std::size_t>(got));
-        if (got < kReadChunk)
-            break;
-    }
-    return text;
-}
-
-} // namespace
-
 tresult PLUGIN_API TarnuController::setComponentState(IBStream* stream) try {
-    if (!stream)
+    std::string text;
+    if (!stream || !vst3::readWholeState(stream, text))
         return kResultFalse;
-    const std::string text = readWhole(stream);
     StateChunk chunk;
     if (!parseStateJson(text.data(), text.size(), chunk))
         return kResultFalse;
@@ -73,9 +50,9 @@ tresult PLUGIN_API TarnuController::setComponentState(IBStream* stream) try {
 }
 
 tresult PLUGIN_API TarnuController::setState(IBStream* stream) try {
-    if (!stream)
+    std::string text;
+    if (!stream || !vst3::readWholeState(stream, text))
         return kResultFalse;
-    const std::string text = readWhole(stream);
     if (text.empty())
         return kResultOk;
     StateChunk chunk;
@@ -97,8 +74,7 @@ tresult PLUGIN_API TarnuController::getState(IBStream* stream) try {
         return kResultFalse;
     std::string text;
     writeControllerStateJson(text, ccMapCustom ? &ccMap : nullptr, &bankControl.currentPadOverrides());
-    int32 written = 0;
-    return stream->write(text.data(), static_cast<int32>(text.size()), &written);
+    return vst3::writeWholeState(stream, text) ? kResultOk : kResultFalse;
 } catch (...) {
     return kInternalError;
 }

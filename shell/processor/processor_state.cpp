@@ -9,6 +9,7 @@
 #include "documents/state_document.h"
 #include "params/parameter_table.h"
 #include "processor/tarnu_processor.h"
+#include "vst3/state_stream.h"
 
 namespace tarnu {
 
@@ -16,46 +17,15 @@ using namespace Steinberg;
 
 namespace {
 
-// A state beyond this is no state of ours; refusing it keeps a runaway stream from eating memory.
-constexpr size_t kMaxStateBytes = 16u * 1024u * 1024u;
-
 // The kernel refuses a value that is not finite, so one kept as it came would be offered again at
-// every chunk and saved as null. A NaN names no value and leaves the parameter as it is; an
-// infinity stands for the end of the range it points to.
+// every chunk and saved as null. A NaN names no value and leaves the parameter as it is; anything
+// else is held to the row's range, as the controller holds its normalized value to 0..1, so both
+// sides agree and what is saved back is a value of the range.
 std::optional<double> restorableValue(uint32 index, double value) {
     if (std::isnan(value))
         return std::nullopt;
-    if (std::isinf(value))
-        return value < 0 ? TARNU_PARAMS[index].min : TARNU_PARAMS[index].max;
-    return value;
-}
-
-// Reads until the stream fails or runs dry. A short read is not the end: host streams may
-// deliver a state in pieces of any size.
-bool readWholeStream(IBStream* stream, std::string& text) {
-    char buffer[4096];
-    for (;;) {
-        int32 got = 0;
-        if (stream->read(buffer, sizeof buffer, &got) != kResultOk || got <= 0)
-            return true;
-        if (got > static_cast<int32>(sizeof buffer) || text.size() + size_t(got) > kMaxStateBytes)
-            return false;
-        text.append(buffer, size_t(got));
-    }
-}
-
-// Writes every byte or reports failure; a short write would leave a truncated state behind.
-bool writeWholeText(IBStream* stream, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        int32 written = 0;
-        int32 size = static_cast<int32>(text.size() - done);
-        if (stream->write(const_cast<char*>(text.data() + done), size, &written) != kResultOk ||
-            written <= 0)
-            return false;
-        done += size_t(written);
-    }
-    return true;
+    const tarnu_param_desc& row = TARNU_PARAMS[index];
+    return value < row.min ? row.min : value > row.max ? row.max : value;
 }
 
 }  // namespace
@@ -74,7 +44,7 @@ tresult PLUGIN_API TarnuProcessor::getState(IBStream* stream) try {
     // No bank reference: one is written only while the engine holds a runtime bank.
     std::string text = writeStateJson(values, engine.variation(), ccMapValid ? &ccMap : nullptr,
                                       0, 0, nullptr, pads.get(), nullptr);
-    return writeWholeText(stream, text) ? kResultOk : kResultFalse;
+    return vst3::writeWholeState(stream, text) ? kResultOk : kResultFalse;
 } catch (...) {
     return kInternalError;
 }
@@ -83,7 +53,7 @@ tresult PLUGIN_API TarnuProcessor::setState(IBStream* stream) try {
     if (!stream)
         return kResultFalse;
     std::string text;
-    if (!readWholeStream(stream, text))
+    if (!vst3::readWholeState(stream, text))
         return kResultFalse;
     StateChunk chunk;
     if (!parseStateJson(text.data(), text.size(), chunk))

@@ -80,9 +80,10 @@ TEST(ControllerComponentState, RestoresOnlyTheGivenParametersAndReportsThem) {
     EXPECT_STREQ(field(event, "source")->text, "component");
 }
 
-TEST(ControllerComponentState, ReadsInChunksUntilAShortRead) {
+// Short reads are normal: only a read that gives nothing ends the state.
+TEST(ControllerComponentState, ReadsInChunksUntilTheStreamRunsDry) {
     struct Case { std::size_t size; int32 reads; };
-    for (const Case c : {Case{100, 1}, Case{4095, 1}, Case{4096, 2}, Case{4097, 2}, Case{8192, 3}}) {
+    for (const Case c : {Case{100, 2}, Case{4095, 2}, Case{4096, 2}, Case{4097, 3}, Case{8192, 3}}) {
         SCOPED_TRACE(c.size);
         Rig rig;
         rig.open();

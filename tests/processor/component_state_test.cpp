@@ -117,11 +117,13 @@ TEST_F(ComponentState, RestoredValuesReachTheKernelWithTheNextBlocks) {
     EXPECT_LT(peak, 1e-3f);
 }
 
-TEST_F(ComponentState, NonFiniteRestoredValuesNeverReachTheSavedState) {
+TEST_F(ComponentState, RestoredValuesOutsideTheRangeNeverReachTheSavedState) {
     ASSERT_TRUE(rig.start(48000, 256));
     ASSERT_EQ(rig.restore("{\"params\":{\"mix.wet\":0.3}}"), kResultOk);
-    // A NaN keeps the value the parameter has; an infinity stands for that end of the range.
-    ASSERT_EQ(rig.restore("{\"params\":{\"mix.wet\":NaN,\"sync.bpm\":1e999,\"tone.low\":-1e999}}"),
+    // A NaN keeps the value the parameter has; anything else is held to the row's range, as the
+    // controller holds it, infinities included.
+    ASSERT_EQ(rig.restore("{\"params\":{\"mix.wet\":NaN,\"sync.bpm\":1e999,\"tone.low\":-1e999,"
+                          "\"tone.high\":1e308,\"comp.threshold\":-70,\"sync.left\":5.4}}"),
               kResultOk);
     StereoBuffers in(256, 0.5f), out(256);
     ASSERT_EQ(rig.process(256, in.channels, 2, out.channels, 2), kResultOk);
@@ -129,6 +131,9 @@ TEST_F(ComponentState, NonFiniteRestoredValuesNeverReachTheSavedState) {
     EXPECT_NE(state.find("\"mix.wet\":0.3,"), std::string::npos) << state;
     EXPECT_NE(state.find("\"sync.bpm\":240,"), std::string::npos) << state;
     EXPECT_NE(state.find("\"tone.low\":20,"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"tone.high\":20000,"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"comp.threshold\":-60,"), std::string::npos) << state;
+    EXPECT_NE(state.find("\"sync.left\":5.4,"), std::string::npos) << state;  // no step snapping
     EXPECT_EQ(state.find("null"), std::string::npos) << state;
 }
 
