@@ -184,41 +184,12 @@ TARNU_HOT_INLINE BiquadPairCoefficients biquadPairCoefficients(const BiquadNode&
                                 _mm_set_pd(r.a1, l.a1), _mm_set_pd(r.a2, l.a2)};
 }
 
-// biquadNodeTick on two nodes at once, their coefficients taken beforehand.
-TARNU_HOT_INLINE __m128d biquadPairTick(BiquadNode& l, BiquadNode& r, const BiquadPairCoefficients& c, __m128d x) {
-  const __m128d y = float32Pair(_mm_add_pd(_mm_mul_pd(c.b0, x), _mm_set_pd(r.z1, l.z1)));
-  const __m128d z1 =
-      float32Pair(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(c.b1, x), _mm_mul_pd(c.a1, y)), _mm_set_pd(r.z2, l.z2)));
-  const __m128d z2 = float32Pair(_mm_sub_pd(_mm_mul_pd(c.b2, x), _mm_mul_pd(c.a2, y)));
-  _mm_storel_pd(&l.z1, z1);
-  _mm_storeh_pd(&r.z1, z1);
-  _mm_storel_pd(&l.z2, z2);
-  _mm_storeh_pd(&r.z2, z2);
-  return y;
-}
-
 }  // namespace cross_feed_detail
 #endif
 
 // Feeds and filter states below this magnitude cannot overflow the feedback filters' float32
 // state within a block (their gains are a few units at most; this leaves a factor of 2^28).
 constexpr double CROSS_FEED_SAFE_LEVEL = 0x1p100;
-
-// What a run of ticks between parameter changes may take as fixed: the rings' lengths, whether
-// both reads have finished fading (a finished fade stays so until a delay changes), and whether
-// the writes need the non-finite guard: only when a feed or a filter state could overflow.
-// With SSE2 also the delays and the filters' coefficients, as (left, right) pairs.
-struct CrossFeedLineSpan {
-  double lengthL;
-  double lengthR;
-  bool faded;
-  bool guarded;
-#if defined(__SSE2__)
-  __m128d delay;
-  cross_feed_detail::BiquadPairCoefficients highpass;
-  cross_feed_detail::BiquadPairCoefficients lowpass;
-#endif
-};
 
 // True when every filter state of the line is below CROSS_FEED_SAFE_LEVEL in magnitude.
 TARNU_HOT_INLINE bool crossFeedLineStatesAreSafe(const CrossFeedLine& line) {
@@ -229,24 +200,9 @@ TARNU_HOT_INLINE bool crossFeedLineStatesAreSafe(const CrossFeedLine& line) {
   return safe;
 }
 
-// `feedsAreSafe`: every feed the span's ticks will be given is below CROSS_FEED_SAFE_LEVEL.
-TARNU_HOT_INLINE CrossFeedLineSpan crossFeedLineSpan(const CrossFeedLine& line, bool feedsAreSafe) {
-  CrossFeedLineSpan span{};
-  span.lengthL = cross_feed_detail::ringLength(line.bufferL);
-  span.lengthR = cross_feed_detail::ringLength(line.bufferR);
-  span.faded = line.fadeL >= 1 && line.fadeR >= 1;
-  span.guarded = !feedsAreSafe || !crossFeedLineStatesAreSafe(line);
-#if defined(__SSE2__)
-  span.delay = _mm_set_pd(line.delayR, line.delayL);
-  span.highpass = cross_feed_detail::biquadPairCoefficients(line.highpassL, line.highpassR);
-  span.lowpass = cross_feed_detail::biquadPairCoefficients(line.lowpassL, line.lowpassR);
-#endif
-  return span;
-}
-
-// crossFeedLineTick within a span taken from the line since its last parameter change.
-TARNU_HOT_INLINE StereoPair crossFeedLineSpanTick(CrossFeedLine& line, const CrossFeedLineSpan& span, double feedL,
-                                                  double feedR) {
+// One frame of the line, as written: LFO, reads, feedback through the filters, guarded soft-clipped
+// writes, then the positions move on. Returns (wetL, wetR), also kept in lastWetL and lastWetR.
+TARNU_HOT_INLINE StereoPair crossFeedLineTick(CrossFeedLine& line, double feedL, double feedR) {
   const double theta = (line.phase + line.phase) * cross_feed_detail::PI;
   double sine;
   double cosine;
@@ -255,47 +211,6 @@ TARNU_HOT_INLINE StereoPair crossFeedLineSpanTick(CrossFeedLine& line, const Cro
   const double modR = cosine * line.modDepth;
   const auto write = static_cast<double>(line.writeIndex);
 
-#if defined(__SSE2__)
-  // The left and right paths side by side in SSE2 lanes: the same operations per lane, in IEEE
-  // double, so the bits are those of the scalar code below.
-  using namespace cross_feed_detail;
-  __m128d wet;
-  if (span.faded || (line.fadeL >= 1 && line.fadeR >= 1)) {
-    const __m128d mod = _mm_set_pd(modR, modL);
-    wet = readLinePair(line.bufferL, line.bufferR, write, _mm_add_pd(mod, span.delay),
-                       _mm_set_pd(span.lengthR, span.lengthL));
-  } else {
-    const double fadedL = readFaded(line.bufferL, write, modL + line.delayL, modL + line.previousDelayL, line.fadeL);
-    const double fadedR = readFaded(line.bufferR, write, modR + line.delayR, modR + line.previousDelayR, line.fadeR);
-    wet = _mm_set_pd(fadedR, fadedL);
-  }
-  const __m128d x = _mm_add_pd(_mm_set_pd(feedR, feedL),
-                               _mm_add_pd(_mm_mul_pd(wet, _mm_set1_pd(line.straightFeedback)),
-                                          _mm_mul_pd(swapLanes(wet), _mm_set1_pd(line.crossFeedback))));
-  const __m128d y = biquadPairTick(line.lowpassL, line.lowpassR, span.lowpass,
-                                   biquadPairTick(line.highpassL, line.highpassR, span.highpass, x));
-  // The soft clip keeps every stored sample inside (-1, 1), whatever the loop gain.
-  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), y);
-  const __m128 clipped = _mm_cvtpd_ps(_mm_div_pd(y, _mm_add_pd(magnitude, _mm_set1_pd(1))));
-  float writtenL = _mm_cvtss_f32(clipped);
-  float writtenR = _mm_cvtss_f32(_mm_shuffle_ps(clipped, clipped, 1));
-  if (span.guarded) {
-  const __m128d states = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_set_pd(line.highpassR.z1, line.highpassL.z1),
-                                                                      _mm_set_pd(line.highpassR.z2, line.highpassL.z2)),
-                                                           _mm_set_pd(line.lowpassR.z1, line.lowpassL.z1)),
-                                                _mm_set_pd(line.lowpassR.z2, line.lowpassL.z2)),
-                                     _mm_cvtps_pd(clipped));
-  const __m128d finite = _mm_sub_pd(states, states);
-  if (_mm_movemask_pd(_mm_cmpunord_pd(finite, finite)) != 0) {
-    guardFeedbackPath(line.highpassL, line.lowpassL, writtenL);
-    guardFeedbackPath(line.highpassR, line.lowpassR, writtenR);
-  }
-  }
-  line.bufferL.samples[line.writeIndex] = writtenL;
-  line.bufferR.samples[line.writeIndex] = writtenR;
-  const double wetL = _mm_cvtsd_f64(wet);
-  const double wetR = _mm_cvtsd_f64(swapLanes(wet));
-#else
   const double wetL = readFaded(line.bufferL, write, modL + line.delayL, modL + line.previousDelayL, line.fadeL);
   const double wetR = readFaded(line.bufferR, write, modR + line.delayR, modR + line.previousDelayR, line.fadeR);
 
@@ -307,22 +222,16 @@ TARNU_HOT_INLINE StereoPair crossFeedLineSpanTick(CrossFeedLine& line, const Cro
   // The soft clip keeps every stored sample inside (-1, 1), whatever the loop gain.
   auto writtenL = static_cast<float>(yL / (kmath::fabs(yL) + 1));
   auto writtenR = static_cast<float>(yR / (kmath::fabs(yR) + 1));
-  if (span.guarded) {
-    cross_feed_detail::guardFeedbackPath(line.highpassL, line.lowpassL, writtenL);
-    cross_feed_detail::guardFeedbackPath(line.highpassR, line.lowpassR, writtenR);
-  }
+  cross_feed_detail::guardFeedbackPath(line.highpassL, line.lowpassL, writtenL);
+  cross_feed_detail::guardFeedbackPath(line.highpassR, line.lowpassR, writtenR);
   line.bufferL.samples[line.writeIndex] = writtenL;
   line.bufferR.samples[line.writeIndex] = writtenR;
-
-#endif
 
   line.writeIndex = line.writeIndex + 1;
   if (static_cast<std::size_t>(line.writeIndex) >= line.bufferL.length) line.writeIndex = 0;
 
-  if (!span.faded) {
-    cross_feed_detail::advanceFade(line.fadeL, line.fadeStep);
-    cross_feed_detail::advanceFade(line.fadeR, line.fadeStep);
-  }
+  cross_feed_detail::advanceFade(line.fadeL, line.fadeStep);
+  cross_feed_detail::advanceFade(line.fadeR, line.fadeStep);
 
   line.phase = line.phase + line.phaseStep;
   if (line.phase >= 1) line.phase = line.phase - 1;
@@ -330,10 +239,4 @@ TARNU_HOT_INLINE StereoPair crossFeedLineSpanTick(CrossFeedLine& line, const Cro
   line.lastWetL = wetL;
   line.lastWetR = wetR;
   return StereoPair{wetL, wetR};
-}
-
-// Returns (wetL, wetR), also kept in lastWetL and lastWetR.
-TARNU_HOT_INLINE StereoPair crossFeedLineTick(CrossFeedLine& line, double feedL, double feedR) {
-  const bool safe = kmath::fabs(feedL) < CROSS_FEED_SAFE_LEVEL && kmath::fabs(feedR) < CROSS_FEED_SAFE_LEVEL;
-  return crossFeedLineSpanTick(line, crossFeedLineSpan(line, safe), feedL, feedR);
 }

@@ -85,4 +85,7 @@ BrisquelleState* createState();
 void destroyState(BrisquelleState* state);
 bool prepare(BrisquelleState& state, const PrepareConfig& config);
 bool process(BrisquelleState& state, const AudioBlock& block);
+// The same chain walked frame by frame through the nodes' ticks: the reference the block path
+// is tested against, and the path process takes where the block path's conditions do not hold.
+bool processFrameByFrame(BrisquelleState& state, const AudioBlock& block);
 void reset(BrisquelleState& state);
