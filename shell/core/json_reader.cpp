@@ -88,6 +88,57 @@ const unsigned char* parseNumberBody(const unsigned char* p, const unsigned char
   return fromCharsEnd(r, p, false, value);
 }
 
+// The four hexadecimal digits at p as a number, or -1.
+long hexQuad(const unsigned char* p, const unsigned char* end) {
+  if (end - p < 4) return -1;
+  long value = 0;
+  for (int i = 0; i < 4; ++i) {
+    const unsigned char c = p[i];
+    const int digit = isDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+void appendUtf8(std::string& out, unsigned long cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// After a backslash and u: four hexadecimal digits as UTF-8, a surrogate pair as one character.
+// False, with the cursor unmoved, for anything else: bad digits, a lone surrogate, and U+0000,
+// which no writer of ours produces and which would cut the texts it lands in.
+bool decodeUnicodeEscape(Reader& r, std::string* out) {
+  const long cp = hexQuad(r.cur, r.end);
+  if (cp <= 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
+  if (cp < 0xD800 || cp > 0xDBFF) {
+    r.cur += 4;
+    if (out) appendUtf8(*out, static_cast<unsigned long>(cp));
+    return true;
+  }
+  const unsigned char* low = r.cur + 4;
+  if (r.end - low < 6 || low[0] != '\\' || low[1] != 'u') return false;
+  const long second = hexQuad(low + 2, r.end);
+  if (second < 0xDC00 || second > 0xDFFF) return false;
+  r.cur = low + 6;
+  if (out) appendUtf8(*out, 0x10000 + ((static_cast<unsigned long>(cp) - 0xD800) << 10) + (static_cast<unsigned long>(second) - 0xDC00));
+  return true;
+}
+
 }  // namespace
 
 bool parseString(Reader& r, std::string* out) {
@@ -110,13 +161,14 @@ bool parseString(Reader& r, std::string* out) {
       case 'n': decoded = '\n'; break;
       case 'r': decoded = '\r'; break;
       case 't': decoded = '\t'; break;
-      case 'u': {
-        // Code points are not decoded: one "?" stands for the escape and its four digits.
-        decoded = '?';
-        const ptrdiff_t remaining = r.end - r.cur;
-        r.cur += remaining < 4 ? remaining : 4;
-        break;
-      }
+      case 'u':
+        if (!decodeUnicodeEscape(r, out)) {
+          // Not a code point we write back: one "?" for the escape and its four bytes.
+          const ptrdiff_t remaining = r.end - r.cur;
+          r.cur += remaining < 4 ? remaining : 4;
+          if (out) out->push_back('?');
+        }
+        continue;
       default: decoded = static_cast<char>(e); break;
     }
     if (out) out->push_back(decoded);

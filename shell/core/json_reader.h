@@ -44,7 +44,9 @@ inline bool atDocumentEnd(Reader& r) {
   return r.cur == r.end;
 }
 
-// Reads one string; the unescaped bytes are appended to `out` when given.
+// Reads one string; the unescaped bytes are appended to `out` when given. A \u escape gives its
+// character as UTF-8 (a surrogate pair one character); one that names no character we write (bad
+// digits, a lone surrogate, U+0000) gives a single "?" for itself and its four bytes.
 bool parseString(Reader& r, std::string* out);
 
 // Reads one number by the C library's strtod rules in the "C" locale, bounded by the range. On failure

@@ -21,7 +21,13 @@ TEST(ParseString, EscapesAndBounds) {
       {R"( "plain")", true, "plain"},
       {R"("a\/b\"c\\d")", true, "a/b\"c\\d"},
       {R"("\b\f\n\r\t")", true, "\b\f\n\r\t"},
-      {R"("caf\u00e9!")", true, "caf?!"},
+      {R"("caf\u00e9!")", true, "caf\xc3\xa9!"},
+      {R"("\u0001\u001F\u007f")", true, "\x01\x1f\x7f"},
+      {R"("\u20AC \ud83c\udfb5")", true, "\xe2\x82\xac \xf0\x9f\x8e\xb5"},  // a pair is one character
+      {R"("\ud83c!\udfb5")", true, "?!?"},   // lone surrogates
+      {R"("\ud83c\u0041")", true, "?A"},     // a high surrogate before no low one
+      {R"("\u0000")", true, "?"},             // would cut the text it lands in
+      {R"("\u00zz")", true, "?"},             // bad digits: the four bytes go with the escape
       {R"("\u12")", false, ""},           // the escape swallows the closing quote, the range ends
       {"\"\\u\"\"12\"", true, "?"},        // quotes among the four bytes do not end the string
       {"\"\\q\"", true, "q"},

@@ -115,6 +115,40 @@ TEST(StateWrite, EveryMemberMatchesGoldenTextAndReadsBack) {
   EXPECT_EQ(index, 77u);
 }
 
+// Every byte a writer takes reads back the same: every control character (escaped short or as
+// \u00XX), quotes and backslashes, and UTF-8 text passed through as it is.
+TEST(StateWrite, TextsWithControlCharactersAndNonAsciiReadBackTheSame) {
+  std::string controls;
+  for (char c = 1; c < 0x20; ++c) controls += c;
+  const std::string ids[] = {controls, "kick \"1\" \\ snare", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\xa5\x81", "\x7f"};
+  tarnu::SamplerPadOverrides pads;
+  for (const std::string& id : ids) {
+    tarnu::SamplerPadOverride pad;
+    pad.padId = id;
+    pad.mask = 1u << 2;  // gain
+    pad.gain = 0.5;
+    pads.entries.push_back(pad);
+  }
+  const std::string name = "Drums \x01 \xc3\xa9t\xc3\xa9\t\"live\"";
+  tarnu::BankStateRefOut bank;
+  bank.id = name.c_str();
+  bank.presetId = "\x1f\xe6\x97\xa5";
+  bank.instrument = "kit\n2";
+  bank.locator = "/banks/\xc3\xa9\x02";
+  const std::string text = tarnu::writeStateJson(kDefaults, 16, nullptr, 0, 0, &bank, &pads, nullptr);
+
+  tarnu::StateChunk chunk;
+  ASSERT_TRUE(parse(text, chunk)) << text;
+  ASSERT_EQ(chunk.pads.entries.size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(chunk.pads.entries[i].padId, ids[i]) << i;
+  EXPECT_EQ(std::string(chunk.bank.id), name);
+  EXPECT_STREQ(chunk.bank.presetId, bank.presetId);
+  EXPECT_STREQ(chunk.bank.instrument, bank.instrument);
+  EXPECT_STREQ(chunk.bank.locator, bank.locator);
+  // And what reads back writes the same text again.
+  EXPECT_EQ(tarnu::writeStateJson(kDefaults, 16, nullptr, 0, 0, &bank, &chunk.pads, nullptr), text);
+}
+
 TEST(StateWrite, OptionalMembersAndNameFallbacks) {
   tarnu::SamplerPadOverrides emptyPads;
   tarnu::BankStateRefOut noSource;
