@@ -5,10 +5,10 @@
 #include <new>
 
 #include "banks/runtime_bank_texts.h"
-#include "banks/sound_pack_loader.h"
 #include "documents/cc_map_document.h"
 #include "documents/pad_overrides.h"
 #include "documents/peer_message_ids.h"
+#include "processor/runtime_bank_publication.h"
 #include "processor/tarnu_processor.h"
 
 namespace tarnu {
@@ -63,22 +63,10 @@ void TarnuProcessor::adoptPadOverrides(IMessage* message) {
 
 RuntimeBankOutcome TarnuProcessor::loadRuntimeBankFromPath(const std::string& path, const std::string& source,
                                                            const std::string& instrument, std::string& message) {
-    RuntimeBankLoad load = loadRuntimeBank(path, 0, instrument);
-    message = load.message;
-    if (load.outcome != RuntimeBankOutcome::ok) {
-        engine.recordRuntimeBankFailure(load.outcome, message.c_str(), source.c_str());
-        sendRuntimeDiagnostics(false);
-        return load.outcome;
-    }
-    // The engine refuses every bank; a copy it could not even be offered is refused the same way.
-    try {
-        engine.publishRuntimeBank(std::make_shared<const StagedBank>(std::move(load.bank)));
-    } catch (const std::bad_alloc&) {
-    }
-    message = "the engine refused the staged bank (arena capacity)";
-    engine.recordRuntimeBankFailure(RuntimeBankOutcome::bankTooLarge, message.c_str(), source.c_str());
+    const RuntimeBankPublication published = publishRuntimeBankFolder(engine, path, source, instrument);
+    message = published.message;
     sendRuntimeDiagnostics(false);
-    return RuntimeBankOutcome::bankTooLarge;
+    return published.outcome;
 }
 
 void TarnuProcessor::answerRuntimeBankRequest(IMessage* message) {
@@ -89,12 +77,15 @@ void TarnuProcessor::answerRuntimeBankRequest(IMessage* message) {
     RuntimeBankRequest request = readRuntimeBankRequest(bytes, bytes ? size : 0);
     if (request.source.empty())
         request.source = "user-folder";
-    RuntimeBankOutcome outcome = RuntimeBankOutcome::bankMissing;
-    std::string text;
-    // A hosted request already names its cache folder, so the path is used as it is.
-    if (!request.path.empty())
-        outcome = loadRuntimeBankFromPath(request.path, request.source, request.instrument, text);
-    const std::string reply = encodeRuntimeBankReply(runtimeBankOutcomeName(outcome), text, nullptr);
+    // With no folder nothing is loaded or recorded. A hosted request already names its cache
+    // folder, so the path is used as it is.
+    std::string reply;
+    if (request.path.empty()) {
+        reply = encodeRuntimeBankReply(runtimeBankOutcomeName(RuntimeBankOutcome::bankMissing), "", nullptr);
+    } else {
+        reply = loadAndPublishRuntimeBank(engine, request.path, request.source, request.instrument);
+        sendRuntimeDiagnostics(false);
+    }
     sendJsonMessage(peer::kRuntimeBankResult, reply.data(), static_cast<uint32>(reply.size()));
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "pluginterfaces/base/ibstream.h"
-#include "banks/hosted_bank_cache.h"
 #include "documents/state_document.h"
 #include "params/parameter_table.h"
+#include "processor/runtime_bank_publication.h"
 #include "processor/tarnu_processor.h"
 #include "vst3/state_stream.h"
 
@@ -41,9 +41,12 @@ tresult PLUGIN_API TarnuProcessor::getState(IBStream* stream) try {
         values[i] = engine.paramValue(i);
     // Held for the whole write, so a publication meanwhile cannot free it under us.
     auto pads = engine.currentPadOverrides;
-    // No bank reference: one is written only while the engine holds a runtime bank.
+    // A bank reference only while the engine holds a runtime bank, which it never does.
+    BankStateRefOut bank;
+    std::string bankInstrumentText;
+    const bool hasBank = fillBankStateRef(engine, bankSource, bankLocator, bankPresetId, bank, bankInstrumentText);
     std::string text = writeStateJson(values, engine.variation(), ccMapValid ? &ccMap : nullptr,
-                                      0, 0, nullptr, pads.get(), nullptr);
+                                      0, 0, hasBank ? &bank : nullptr, pads.get(), nullptr);
     return vst3::writeWholeState(stream, text) ? kResultOk : kResultFalse;
 } catch (...) {
     return kInternalError;
@@ -80,24 +83,12 @@ tresult PLUGIN_API TarnuProcessor::setState(IBStream* stream) try {
 }
 
 void TarnuProcessor::restoreRuntimeBank(const StateChunk& chunk) {
-    const BankStateRef& ref = chunk.bank;
-    if (!ref.present || !ref.hasLocator || ref.locator[0] == '\0' || std::strcmp(ref.source, "embedded") == 0)
+    if (!stateNamesRuntimeBank(chunk))
         return;
-    std::string path = ref.locator;
-    // A hosted pack lives in the cache under its digest. Only a well-formed digest may name a folder
-    // there; any other text could never have been cached, so the locator stands as for no digest.
-    if (std::strcmp(ref.source, "hosted") == 0 && isCacheDigest(ref.sha256)) {
-        const std::string root = hostedBankCacheRoot();
-        if (!root.empty())
-            path = root + "/" + ref.sha256;
-    }
-    std::string message;
-    loadRuntimeBankFromPath(path, ref.source, ref.instrument, message);
-    // The engine refuses every bank, so nothing of this one is kept.
-    bankSource.clear();
-    bankLocator.clear();
-    bankSha256.clear();
-    bankInstrument.clear();
+    // The bank facts keep the reference of a bank the engine took; the engine refuses every bank,
+    // so here they end up empty.
+    recallRuntimeBankFromChunk(engine, chunk, bankSource, bankLocator, bankSha256, bankInstrument);
+    sendRuntimeDiagnostics(false);
 }
 
 }  // namespace tarnu
