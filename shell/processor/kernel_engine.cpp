@@ -30,7 +30,9 @@ KernelEngine::~KernelEngine() {
   if (kernelHandle != 0) abi_.destroy(kernelHandle);
 }
 
-bool KernelEngine::setup(double sampleRate, int maxBlock) {
+bool KernelEngine::setup(double sampleRate, int maxBlock) { return configure(sampleRate, maxBlock) && createInstance(); }
+
+bool KernelEngine::configure(double sampleRate, int maxBlock) {
   ready = false;
   processFailed = false;
 
@@ -68,7 +70,11 @@ bool KernelEngine::setup(double sampleRate, int maxBlock) {
   // The fresh instance starts at its defaults; republication sends it every value that differs.
   events.clear();
   paramsDirty.store(true, std::memory_order_release);
+  return true;
+}
 
+bool KernelEngine::createInstance() {
+  ready = false;
   std::call_once(g_kernelRuntimeOnce, [this] {
     abi_.setPanicSink(&panicSink, nullptr);
     abi_.runtimeInit();
@@ -101,6 +107,14 @@ bool KernelEngine::setup(double sampleRate, int maxBlock) {
                    "kernel runtime is unavailable after setup", nullptr);
   std::fprintf(stderr, "tarnu-plugin-shell: kernel setup failed at %.9g Hz\n", hostSampleRate);
   return false;
+}
+
+void KernelEngine::releaseInstance() {
+  ready = false;
+  if (kernelHandle != 0) abi_.destroy(kernelHandle);
+  kernelHandle = 0;
+  inputView = KernelView{};
+  outputView = KernelView{};
 }
 
 void KernelEngine::setParamValue(unsigned index, double value) {

@@ -43,7 +43,14 @@ class KernelEngine {
   KernelEngine& operator=(const KernelEngine&) = delete;
 
   // --- Setup and parameters (main thread) ---
+  // configure, then createInstance.
   bool setup(double sampleRate, int maxBlockFrames);
+  // Validates the host format and prepares the converter; no kernel instance is made.
+  bool configure(double sampleRate, int maxBlockFrames);
+  // A fresh kernel instance for the configured format, replacing any held one.
+  bool createInstance();
+  // Gives the kernel instance back: the table holds few, and an inactive processor needs none.
+  void releaseInstance();
   void setParamValue(unsigned index, double value);
   double paramValue(unsigned index) const;
   void setVariation(int v);

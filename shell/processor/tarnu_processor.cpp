@@ -53,7 +53,11 @@ tresult PLUGIN_API TarnuProcessor::setupProcessing(ProcessSetup& setup) try {
     tresult result = AudioEffect::setupProcessing(setup);
     if (result != kResultOk)
         return result;
-    if (!engine.setup(setup.sampleRate, setup.maxSamplesPerBlock)) {
+    // A kernel instance is held only while active: activation builds it. A host that sets up an
+    // active processor gets a fresh one at once.
+    const bool ok = active ? engine.setup(setup.sampleRate, setup.maxSamplesPerBlock)
+                           : engine.configure(setup.sampleRate, setup.maxSamplesPerBlock);
+    if (!ok) {
         sendRuntimeDiagnostics(true);
         return kResultFalse;
     }
@@ -71,8 +75,20 @@ tresult PLUGIN_API TarnuProcessor::setActive(TBool state) try {
     tresult result = AudioEffect::setActive(state);
     if (result != kResultOk)
         return result;
+    active = state != 0;
+    if (!active)
+        engine.releaseInstance();
     refreshHostFacts();
     return kResultOk;
+} catch (...) {
+    return kInternalError;
+}
+
+tresult PLUGIN_API TarnuProcessor::setProcessing(TBool state) try {
+    // Processing needs the kernel instance that a successful activation built.
+    if (state && !engine.ready)
+        return kResultFalse;
+    return AudioEffect::setProcessing(state);
 } catch (...) {
     return kInternalError;
 }

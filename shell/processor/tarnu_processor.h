@@ -35,6 +35,7 @@ public:
     Steinberg::tresult PLUGIN_API canProcessSampleSize(Steinberg::int32 symbolicSampleSize) override;
     Steinberg::uint32 PLUGIN_API getLatencySamples() override;
     Steinberg::tresult PLUGIN_API setupProcessing(Steinberg::Vst::ProcessSetup& setup) override;
+    Steinberg::tresult PLUGIN_API setProcessing(Steinberg::TBool state) override;
     Steinberg::tresult PLUGIN_API process(Steinberg::Vst::ProcessData& data) override;
     // An echo rings on while its feedback lasts, so hosts must not cut it off.
     Steinberg::uint32 PLUGIN_API getTailSamples() override;
@@ -84,6 +85,7 @@ private:
     std::string bankPresetId;
 
     KernelEngine engine;
+    bool active = false;
     CcMap ccMap;
     bool ccMapValid = false;
     HostFacts hostFacts;

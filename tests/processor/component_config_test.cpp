@@ -1,5 +1,7 @@
 // Buses, arrangements, sample sizes, setup limits, latency and the facts the processor reports.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,7 @@ TEST_F(ComponentConfig, FailedSetupReportsFailedHealthAndActivationFailsAgain) {
     EXPECT_EQ(rig.component->setActive(true), kResultFalse);
     EXPECT_EQ(rig.peer.withId("tarnu.runtimeDiagnostics").size(), 2u);
     EXPECT_TRUE(rig.peer.withId("tarnu.diag.hostFacts").empty());
+    EXPECT_EQ(rig.audio->setProcessing(true), kResultFalse);
 
     EXPECT_EQ(rig.component->setActive(false), kResultOk);
     EXPECT_EQ(rig.peer.withId("tarnu.diag.hostFacts").size(), 1u);
@@ -145,4 +148,34 @@ TEST_F(ComponentConfig, EveryAcceptedConfigurationCallSendsHostFacts) {
     EXPECT_EQ(rig.peer.withId("tarnu.diag.hostFacts").size(), 3u);
     EXPECT_EQ(rig.component->setActive(false), kResultOk);
     EXPECT_EQ(rig.peer.withId("tarnu.diag.hostFacts").size(), 4u);
+}
+
+// The kernel's table holds 32 instances for the whole process; only active processors hold one.
+TEST(ComponentInstances, OnlyActiveProcessorsHoldAKernelInstance) {
+    constexpr int kOpen = 40;
+    std::vector<std::unique_ptr<ProcessorRig>> rigs;
+    for (int i = 0; i < kOpen; ++i) {
+        rigs.push_back(std::make_unique<ProcessorRig>());
+        ASSERT_TRUE(rigs.back()->open()) << rigs.back()->error;
+        SpeakerArrangement in = SpeakerArr::kStereo, out = SpeakerArr::kStereo;
+        rigs.back()->activateBuses();
+        ASSERT_EQ(rigs.back()->audio->setBusArrangements(&in, 1, &out, 1), kResultOk);
+        ASSERT_EQ(rigs.back()->setup(48000, 256), kResultOk) << i;
+    }
+    // Each of the 40 set-up processors can be activated, one after another.
+    for (auto& rig : rigs) {
+        ASSERT_EQ(rig->component->setActive(true), kResultOk);
+        ASSERT_EQ(rig->component->setActive(false), kResultOk);
+    }
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(rigs[size_t(i)]->component->setActive(true), kResultOk) << i;
+    ProcessorRig& extra = *rigs[32];
+    EXPECT_EQ(extra.component->setActive(true), kResultFalse);
+    EXPECT_EQ(extra.audio->setProcessing(true), kResultFalse);
+    // One deactivation gives its instance back for the next activation.
+    ASSERT_EQ(rigs[0]->component->setActive(false), kResultOk);
+    ASSERT_EQ(extra.component->setActive(true), kResultOk);
+    EXPECT_EQ(extra.audio->setProcessing(true), kResultOk);
+    StereoBuffers buffers(256, 0.25f);
+    EXPECT_EQ(extra.process(256, buffers.channels, 2, buffers.channels, 2), kResultOk);
 }

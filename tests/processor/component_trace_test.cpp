@@ -43,8 +43,8 @@ TEST(ComponentTrace, WritesSetupChunkAndEventLines) {
         std::regex re(pattern);
         return std::distance(std::sregex_iterator(trace.begin(), trace.end(), re), std::sregex_iterator());
     };
-    // Arrangement does not set up; setupProcessing and setActive each do.
-    EXPECT_EQ(count("S this=0x[0-9a-f]+ rate=48000 kernelRate=48000 handle=[1-9][0-9]*\n"), 2) << trace;
+    // Only activation makes a kernel instance: setupProcessing checks the format.
+    EXPECT_EQ(count("S this=0x[0-9a-f]+ rate=48000 kernelRate=48000 handle=[1-9][0-9]*\n"), 1) << trace;
     EXPECT_EQ(count("B this=0x[0-9a-f]+ blk=\\d+ off=0 chunk=128 frames=300 events=1\n"), 1) << trace;
     EXPECT_EQ(count("B this=0x[0-9a-f]+ blk=\\d+ off=128 chunk=128 frames=300 events=1\n"), 1);
     EXPECT_EQ(count("B this=0x[0-9a-f]+ blk=\\d+ off=256 chunk=44 frames=300 events=1\n"), 1);
