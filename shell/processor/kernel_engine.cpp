@@ -119,7 +119,7 @@ void KernelEngine::releaseInstance() {
 
 void KernelEngine::setParamValue(unsigned index, double value) {
   if (index >= TARNU_PARAM_COUNT) return;
-  params[index].store(value, std::memory_order_relaxed);
+  storeParam(index, value);
   paramsDirty.store(true, std::memory_order_release);
 }
 
@@ -130,9 +130,9 @@ double KernelEngine::paramValue(unsigned index) const {
 void KernelEngine::setVariation(int v) { variation_ = v < 0 ? 0 : (v > 19 ? 19 : v); }
 
 bool KernelEngine::pushProductParameter(uint32_t index, uint32_t frame, const char* source, double value) {
-  const double status = abi_.pushEvent(kernelHandle, 1, frame, index, value);
-  traceEvent(frame, 1, index, value, source, status);
-  if (status == 0.0) {
+  const double status = abi_.pushEvent(kernelHandle, KERNEL_EVENT_PARAMETER, frame, index, value);
+  traceEvent(frame, KERNEL_EVENT_PARAMETER, index, value, source, status);
+  if (status == KERNEL_STATUS_OK) {
     kernelShadow[index] = value;
     return true;
   }
@@ -150,7 +150,7 @@ void KernelEngine::publishDirtyProductParameters(const bool* skip) {
       heldBack = true;
       continue;
     }
-    pushProductParameter(i, 0, "republish", value);
+    pushProductParameter(i, 0, kFromRepublish, value);
   }
   // A value held back for this chunk still differs from the kernel's: offer it at the next chunk.
   if (heldBack) paramsDirty.store(true, std::memory_order_release);
@@ -196,17 +196,13 @@ double KernelEngine::paramNormalized(unsigned index) const {
 }
 
 void KernelEngine::flushParameterEvents() {
-  for (int32_t i = 0; i < events.count; ++i) {
-    const EngineEvent& e = events.entries[i];
-    if (e.kind == EngineEventKind::parameter && e.index < TARNU_PARAM_COUNT)
-      params[e.index].store(e.value, std::memory_order_relaxed);
-  }
+  storeQueuedParameters();
   paramsDirty.store(true, std::memory_order_release);
   events.clear();
 }
 
 void KernelEngine::resetParams() {
-  for (uint32_t i = 0; i < TARNU_PARAM_COUNT; ++i) params[i].store(TARNU_PARAMS[i].defaultValue);
+  for (uint32_t i = 0; i < TARNU_PARAM_COUNT; ++i) storeParam(i, TARNU_PARAMS[i].defaultValue);
   variation_ = kVariationDefault;
   events.clear();
   resetRateAdapterState();

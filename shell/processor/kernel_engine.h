@@ -148,8 +148,25 @@ class KernelEngine {
   void processDirect(const float* const* inputs, int inputChannels, float* const* outputs, int outputChannels,
                      int frames);
   void loadKernelInput(const float* left, const float* right, int frames);
-  bool sendNote(const EngineEvent& e, uint32_t frame, double* status);
+  // The one dispatch of a queued event to the kernel, at `frame` of the current chunk, for the
+  // direct and the converted path alike: a parameter's value becomes its current value and goes
+  // to the kernel; a note goes to the kernel; a controller never does. True when the kernel
+  // refused a note.
+  bool sendQueuedEvent(const EngineEvent& e, uint32_t frame);
+  double sendNote(uint32_t kind, uint32_t frame, int32_t pitch, double value);
+  // The current plain value of a parameter: the one store the state, the republication and the
+  // audio thread's events share.
+  void storeParam(uint32_t index, double value) { params[index].store(value, std::memory_order_relaxed); }
+  // Stores every queued parameter value in queue order; true when one was carried over from an
+  // earlier block.
+  bool storeQueuedParameters();
+  // Marks the parameters of queued events [begin, end) in `skip`.
+  void markParameters(int32_t begin, int32_t end, bool* skip) const;
   void traceEvent(uint32_t frame, int kind, uint32_t a, double value, const char* source, double status) const;
+
+  // Where a value sent to the kernel came from, as the trace names it.
+  static constexpr const char* kFromQueue = "queue";
+  static constexpr const char* kFromRepublish = "republish";
 
   KernelAbi abi_;
   int variation_ = kVariationDefault;

@@ -29,13 +29,14 @@ bool KernelEngine::processHandleV2RateConverted(const float* const* inputs, int 
 
   // Kernel frames grow with host frames, so the events sent this block are a prefix of the queue.
   const uint64_t firstChunk = converter.kernelChunkPosition;
+  // Parameters with an event at the first chunk's frame 0 are left out of its republication.
   bool skip[TARNU_PARAM_COUNT] = {};
-  if (kernelFrames > 0)
-    for (int32_t i = 0; i < events.count; ++i) {
-      const EngineEvent& e = events.entries[i];
-      if (converter.kernelFrameOfHostFrame(e.hostFrame) > firstChunk) break;
-      if (e.kind == EngineEventKind::parameter && e.index < TARNU_PARAM_COUNT) skip[e.index] = true;
-    }
+  if (kernelFrames > 0) {
+    int32_t atZero = 0;
+    while (atZero < events.count && converter.kernelFrameOfHostFrame(events.entries[atZero].hostFrame) <= firstChunk)
+      ++atZero;
+    markParameters(0, atZero, skip);
+  }
 
   std::FILE* trace = kernelTraceFile();
   float* inLeft = inputView.data;
@@ -52,19 +53,11 @@ bool KernelEngine::processHandleV2RateConverted(const float* const* inputs, int 
       const EngineEvent& e = events.entries[sent];
       const uint64_t at = std::max(converter.kernelFrameOfHostFrame(e.hostFrame), chunkStart);
       if (at >= chunkStart + n) break;
-      const uint32_t f = static_cast<uint32_t>(at - chunkStart);
-      if (e.kind == EngineEventKind::parameter) {
-        if (e.index >= TARNU_PARAM_COUNT) continue;
-        params[e.index].store(e.value, std::memory_order_relaxed);
-        pushProductParameter(e.index, f, "queue", e.value);
-      } else {
-        double status = 0.0;  // note statuses are not recorded on this path
-        sendNote(e, f, &status);
-      }
+      sendQueuedEvent(e, static_cast<uint32_t>(at - chunkStart));  // a refused note is not recorded here
     }
     if (trace) std::fflush(trace);
 
-    if (abi_.process(kernelHandle, n) != 0.0) return false;
+    if (abi_.process(kernelHandle, n) != KERNEL_STATUS_OK) return false;
     if (!converter.appendKernelOutput(outputView.data, outputView.data + kKernelFrames, n)) return false;
     done += n;
   }

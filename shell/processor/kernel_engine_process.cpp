@@ -22,6 +22,8 @@ void copyOrZero(float* dst, const float* src, int frames) {
 }  // namespace
 
 bool KernelEngine::pushParamNormalized(unsigned index, double normalized, int sampleOffset) {
+  // The one conversion on a host value's way to the kernel; the queue holds plain values of
+  // parameters 0..24 only, so nothing after this checks them again.
   if (index >= TARNU_PARAM_COUNT) return false;
   return events.push(EngineEventKind::parameter, sampleOffset, index, tarnu_param_plain(TARNU_PARAMS[index], normalized),
                      0);
@@ -92,17 +94,26 @@ void KernelEngine::processBlock(const float* const* inputs, int inputChannels, f
 
 void KernelEngine::flushBlock() {
   events.sortBySampleOffset();
+  // Points carried over by the converter are not queued again by the processor: without the mark
+  // their values would never reach the kernel.
+  if (storeQueuedParameters()) paramsDirty.store(true, std::memory_order_release);
+  events.clear();
+}
+
+bool KernelEngine::storeQueuedParameters() {
   bool carriedOver = false;
   for (int32_t i = 0; i < events.count; ++i) {
     const EngineEvent& e = events.entries[i];
-    if (e.kind != EngineEventKind::parameter || e.index >= TARNU_PARAM_COUNT) continue;
-    params[e.index].store(e.value, std::memory_order_relaxed);
+    if (e.kind != EngineEventKind::parameter) continue;
+    storeParam(e.index, e.value);
     carriedOver = carriedOver || e.stamped;
   }
-  // Points carried over by the converter are not queued again by the processor: without the mark
-  // their values would never reach the kernel.
-  if (carriedOver) paramsDirty.store(true, std::memory_order_release);
-  events.clear();
+  return carriedOver;
+}
+
+void KernelEngine::markParameters(int32_t begin, int32_t end, bool* skip) const {
+  for (int32_t i = begin; i < end; ++i)
+    if (events.entries[i].kind == EngineEventKind::parameter) skip[events.entries[i].index] = true;
 }
 
 void KernelEngine::loadKernelInput(const float* left, const float* right, int frames) {
@@ -110,34 +121,43 @@ void KernelEngine::loadKernelInput(const float* left, const float* right, int fr
   copyOrZero(inputView.data + kKernelFrames, right, frames);
 }
 
-bool KernelEngine::sendNote(const EngineEvent& e, uint32_t frame, double* status) {
-  if (e.kind == EngineEventKind::controller) {
-    *status = -1.0;  // controllers are never sent
-    traceEvent(frame, 0, static_cast<uint32_t>(e.pitch), e.value, "queue", *status);
-    return false;
+bool KernelEngine::sendQueuedEvent(const EngineEvent& e, uint32_t frame) {
+  switch (e.kind) {
+    case EngineEventKind::parameter:
+      storeParam(e.index, e.value);
+      pushProductParameter(e.index, frame, kFromQueue, e.value);
+      return false;
+    case EngineEventKind::noteOn:
+      return sendNote(KERNEL_EVENT_NOTE_ON, frame, e.pitch, e.value) != KERNEL_STATUS_OK;
+    case EngineEventKind::noteOff:
+      return sendNote(KERNEL_EVENT_NOTE_OFF, frame, e.pitch, 0.0) != KERNEL_STATUS_OK;
+    case EngineEventKind::controller:
+      traceEvent(frame, 0, static_cast<uint32_t>(e.pitch), e.value, kFromQueue, -1.0);  // never sent
+      return false;
   }
-  const uint32_t kind = e.kind == EngineEventKind::noteOn ? 2 : 3;
-  const double value = e.kind == EngineEventKind::noteOn ? e.value : 0.0;
-  *status = abi_.pushEvent(kernelHandle, kind, frame, static_cast<uint32_t>(e.pitch), value);
-  traceEvent(frame, static_cast<int>(kind), static_cast<uint32_t>(e.pitch), value, "queue", *status);
-  return true;
+  return false;
+}
+
+double KernelEngine::sendNote(uint32_t kind, uint32_t frame, int32_t pitch, double value) {
+  const double status = abi_.pushEvent(kernelHandle, kind, frame, static_cast<uint32_t>(pitch), value);
+  traceEvent(frame, static_cast<int>(kind), static_cast<uint32_t>(pitch), value, kFromQueue, status);
+  return status;
 }
 
 void KernelEngine::processDirect(const float* const* inputs, int inputChannels, float* const* outputs,
                                  int outputChannels, int frames) {
   events.sortBySampleOffset();
+  int32_t next = 0;
+  while (next < events.count && events.entries[next].sampleOffset < 0) ++next;  // never sent
+  int32_t atZero = next;
+  while (atZero < events.count && events.entries[atZero].sampleOffset == 0) ++atZero;
+  // Parameters with a point at frame 0 are left out of the first chunk's republication.
   bool skip[TARNU_PARAM_COUNT] = {};
-  for (int32_t i = 0; i < events.count; ++i) {
-    const EngineEvent& e = events.entries[i];
-    if (e.kind == EngineEventKind::parameter && e.sampleOffset == 0 && e.index < TARNU_PARAM_COUNT)
-      skip[e.index] = true;
-  }
+  markParameters(next, atZero, skip);
 
   const float* inLeft = inputs && inputChannels >= 1 ? inputs[0] : nullptr;
   const float* inRight = inputs && inputChannels >= 2 ? inputs[1] : inLeft;
   std::FILE* trace = kernelTraceFile();
-  int32_t next = 0;
-  while (next < events.count && events.entries[next].sampleOffset < 0) ++next;  // never sent
 
   for (int off = 0; off < frames; off += static_cast<int>(kKernelFrames)) {
     const int n = std::min(frames - off, static_cast<int>(kKernelFrames));
@@ -152,21 +172,13 @@ void KernelEngine::processDirect(const float* const* inputs, int inputChannels, 
 
     for (; next < events.count && events.entries[next].sampleOffset < off + n; ++next) {
       const EngineEvent& e = events.entries[next];
-      const uint32_t f = static_cast<uint32_t>(e.sampleOffset - off);
-      if (e.kind == EngineEventKind::parameter) {
-        if (e.index >= TARNU_PARAM_COUNT) continue;
-        params[e.index].store(e.value, std::memory_order_relaxed);
-        pushProductParameter(e.index, f, "queue", e.value);
-        continue;
-      }
-      double status = 0.0;
-      if (sendNote(e, f, &status) && status != 0.0)
+      if (sendQueuedEvent(e, static_cast<uint32_t>(e.sampleOffset - off)))
         recordRealtimeDiagnostic(Code::EventRejected, Severity::Error, Phase::Process);
     }
     if (trace) std::fflush(trace);
 
     loadKernelInput(inLeft ? inLeft + off : nullptr, inRight ? inRight + off : nullptr, n);
-    const bool ok = abi_.process(kernelHandle, static_cast<uint32_t>(n)) == 0.0;
+    const bool ok = abi_.process(kernelHandle, static_cast<uint32_t>(n)) == KERNEL_STATUS_OK;
     if (!ok) {
       processFailed = true;
       recordRealtimeDiagnostic(Code::ProcessFailed, Severity::Error, Phase::Process);
