@@ -22,9 +22,13 @@ struct tarnu::platform::WebView {
 };
 
 struct FakeWebViews {
-    std::vector<tarnu::platform::WebView*> made;
+    std::vector<tarnu::platform::WebView*> made;  // kept for the tests to inspect, freed at exit
     bool refuse = false;  // createWebView fails
     int pumps = 0;
+    ~FakeWebViews() {
+        for (tarnu::platform::WebView* view : made)
+            delete view;
+    }
 };
 
 extern "C" {
