@@ -13,9 +13,12 @@ PACKAGES=(
   libglib2.0-dev
   libssl-dev
   libcurl4-openssl-dev libarchive-dev
-  libwebkit2gtk-4.1-dev libx11-dev xvfb libgtk2.0-0
+  libwebkit2gtk-4.1-dev libx11-dev libxi-dev libxtst-dev xvfb libgtk2.0-0 libgtk2.0-dev
+  chromium nodejs
   python3 openssl locales
 )
+# npm comes with some builds of nodejs and is a package of its own in Debian's.
+command -v npm >/dev/null 2>&1 || PACKAGES+=(npm)
 PACKAGES+=("$@")
 
 missing=()

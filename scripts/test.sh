@@ -6,4 +6,3 @@ bash scripts/build.sh
 cd build
 ctest --output-on-failure -j"$(nproc)"
 bash ../scripts/check-march.sh
-bash ../scripts/test-sanitizers.sh

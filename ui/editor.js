@@ -1,206 +1,203 @@
-// The editor page: builds one control per parameter from the hello, sends edits as plain values
-// bracketed by begin and end, and follows the plug-in's parameter changes.
+// The editor page: builds its controls from the parameter table, takes the values, presets, CC
+// map and host facts from the hello, and follows the plug-in's changes.
 (function () {
   "use strict";
 
-  var PARAMS = window.BRISQUELLE_PARAMS || [];
-
-  // Delay lengths of the two lines, in beats, by division index.
-  var DIVISIONS = ["1/8", "1/6", "1/4", "1/3", "3/8", "1/2", "2/3", "3/4", "1", "4/3", "3/2",
-                   "2", "3", "4"].map(function (beats, i) {
-    return beats + (i <= 8 ? " beat" : " beats");  // up to index 8 (one beat) it is singular
-  });
-  var CHOICES = {
-    "sync.left": DIVISIONS,
-    "sync.right": DIVISIONS,
-    "bounce.seed": ["Stereo in", "Mono into left", "Mono into right"]
-  };
-
+  var FACTS = window.BRISQUELLE_FACTS;
+  var F = window.BrisquelleFormat;
+  var C = window.BrisquelleControls;
   var host = window.tarnuHost;
-  var controls = {};  // path -> { set(plain) }
 
-  function post(message) {
-    if (host) { host.postMessage(message); }
+  var bridge = { post: function (message) { if (host) { host.postMessage(message); } } };
+  var byPath = {};
+  FACTS.params.forEach(function (p) { byPath[p.path] = p; });
+
+  // The page's sections, in order; each names its parameters by path. A section with a power
+  // switch dims its other controls while off.
+  var LAYOUT = [
+    { id: "bounce", title: "Feedback", paths: ["bounce.feedback", "bounce.cross", "bounce.seed"] },
+    { id: "tone", title: "Tone", paths: ["tone.low", "tone.high"] },
+    { id: "motion", title: "Motion", paths: ["motion.rate", "motion.depth"] },
+    { id: "space", title: "Space", paths: ["space.width", "space.bloom"] },
+    { id: "mix", title: "Mix and output", paths: ["mix.dry", "mix.wet", "mix.duck", "master.level"] },
+    { id: "verb", title: "Reverb", power: "verb.on", paths: ["verb.amount"] },
+    { id: "sat", title: "Saturation", power: "sat.on", paths: ["sat.drive"] },
+    { id: "comp", title: "Compressor", power: "comp.on", paths: ["comp.threshold", "comp.ratio", "comp.makeup"] }
+  ];
+  var SEEDS = ["Stereo in", "Mono into left", "Mono into right"];
+  var SYNC_NOTE = "Inactive: the host's tempo is not read, so Sync changes nothing; set the tempo with Tempo";
+
+  var controls = {};
+  var tooltip = new C.Tooltip(document.body);
+  var pattern = null;
+  var presets = null;
+  var ccPanel = null;
+  var status = null;
+
+  function values() {
+    var out = {};
+    for (var path in controls) { out[path] = controls[path].value; }
+    return out;
   }
 
-  function isSwitch(p) { return p.step === 1 && p.min === 0 && p.max === 1; }
-  function isLogScale(p) { return p.units === "Hz" && p.min > 0; }
-
-  function clamp(v, lo, hi) { return Math.min(hi, Math.max(lo, v)); }
-
-  // Plain value to slider position 0..1 and back; frequencies move on a log scale.
-  function toPosition(p, v) {
-    v = clamp(v, p.min, p.max);
-    if (isLogScale(p)) { return Math.log(v / p.min) / Math.log(p.max / p.min); }
-    return (v - p.min) / (p.max - p.min);
-  }
-  function fromPosition(p, x) {
-    var v = isLogScale(p) ? p.min * Math.pow(p.max / p.min, x) : p.min + x * (p.max - p.min);
-    if (p.step > 0) { v = p.step * Math.floor(v / p.step + 0.5); }
-    return clamp(v, p.min, p.max);
+  function divisionNames() {
+    return FACTS.divisionBeats.map(function (beats) { return F.noteValue(beats); });
   }
 
-  function formatValue(p, v) {
-    if (p.units === "" && p.min === 0 && p.max === 1) { return Math.round(v * 100) + " %"; }
-    var span = Math.abs(p.max - p.min);
-    var digits = p.step >= 1 || Math.abs(v) >= 1000 ? 0 : span >= 100 ? 0 : span >= 10 ? 1 : 2;
-    if (p.units === "Hz" && v >= 1000) { return (v / 1000).toFixed(2) + " kHz"; }
-    return v.toFixed(digits) + (p.units ? " " + p.units : "");
-  }
-
-  function element(tag, className, text) {
-    var node = document.createElement(tag);
-    if (className) { node.className = className; }
-    if (text !== undefined) { node.textContent = text; }
-    return node;
-  }
-
-  function sendOnce(path, value) {
-    post({ type: "tarnu.beginEdit", path: path });
-    post({ type: "tarnu.setParam", path: path, value: value });
-    post({ type: "tarnu.endEdit", path: path });
-  }
-
-  function sliderControl(p, row, valueText) {
-    var slider = element("input");
-    slider.type = "range";
-    slider.min = "0";
-    slider.max = "1";
-    slider.step = p.step > 0 ? String(p.step / (p.max - p.min)) : "any";
-    var editing = false;
-    function show(v) { valueText.textContent = formatValue(p, v); }
-    function begin() {
-      if (!editing) { editing = true; post({ type: "tarnu.beginEdit", path: p.path }); }
+  function refreshEcho() {
+    var v = values();
+    ["sync.left", "sync.right"].forEach(function (path) {
+      var c = controls[path];
+      if (c) { c.setDetail(F.milliseconds(F.delaySeconds(FACTS, v["sync.bpm"], c.value))); }
+    });
+    if (pattern) {
+      pattern.update({
+        bpm: v["sync.bpm"], left: v["sync.left"], right: v["sync.right"],
+        feedback: v["bounce.feedback"], bounce: v["bounce.cross"], seed: v["bounce.seed"]
+      });
     }
-    function end() {
-      if (editing) { editing = false; post({ type: "tarnu.endEdit", path: p.path }); }
+  }
+
+  function onValue() {
+    refreshEcho();
+    if (presets) { presets.followSoon(values); }
+  }
+
+  function make(path) {
+    var p = byPath[path];
+    var options = { onChange: onValue };
+    if (path === "sync.left" || path === "sync.right") {
+      options.extra = "Note values of a quarter-note beat, with the delay time at the tempo";
+      return new C.Choice(p, bridge, tooltip, divisionNames(), options);
     }
-    slider.addEventListener("pointerdown", begin);
-    slider.addEventListener("input", function () {
-      begin();  // keyboard edits have no pointer
-      var v = fromPosition(p, Number(slider.value));
-      show(v);
-      post({ type: "tarnu.setParam", path: p.path, value: v });
-    });
-    slider.addEventListener("change", end);
-    slider.addEventListener("pointerup", end);
-    slider.addEventListener("pointercancel", end);
-    slider.addEventListener("dblclick", function () {
-      slider.value = String(toPosition(p, p.default));
-      show(p.default);
-      sendOnce(p.path, p.default);
-    });
-    row.appendChild(slider);
-    return {
-      set: function (v) {
-        if (!editing) { slider.value = String(toPosition(p, v)); }
-        show(v);
-      }
-    };
-  }
-
-  function choiceControl(p, row, names) {
-    var select = element("select");
-    names.forEach(function (name, i) {
-      var option = element("option", null, name);
-      option.value = String(p.min + i);
-      select.appendChild(option);
-    });
-    select.addEventListener("change", function () { sendOnce(p.path, Number(select.value)); });
-    row.appendChild(select);
-    return { set: function (v) { select.value = String(Math.round(clamp(v, p.min, p.max))); } };
-  }
-
-  function switchControl(p, row) {
-    var button = element("button", "toggle");
-    button.type = "button";
-    var on = false;
-    function show(v) {
-      on = v >= 0.5;
-      button.setAttribute("aria-pressed", on ? "true" : "false");
-      button.textContent = on ? "On" : "Off";
+    if (path === "bounce.seed") { return new C.Choice(p, bridge, tooltip, SEEDS, options); }
+    if (path === "sync.source") {
+      options.inactive = true;
+      options.extra = SYNC_NOTE;
+      return new C.Switch(p, bridge, tooltip, options);
     }
-    button.addEventListener("click", function () {
-      show(on ? 0 : 1);
-      sendOnce(p.path, on ? 1 : 0);
-    });
-    row.appendChild(button);
-    return { set: show };
+    if (p.step === 1 && p.min === 0 && p.max === 1) { return new C.Switch(p, bridge, tooltip, options); }
+    if (path === "sync.bpm") { options.large = true; }
+    return new C.Knob(p, bridge, tooltip, options);
   }
 
-  function buildControls(params) {
-    var values = {};
-    (params || []).forEach(function (entry) { values[entry.path] = entry.value; });
-    var main = document.getElementById("groups");
+  function section(id, title) {
+    var node = C.element("section", "panel panel-" + id);
+    node.setAttribute("aria-labelledby", "title-" + id);
+    var head = C.element("header", "panel-head");
+    var h = C.element("h2", null, title);
+    h.id = "title-" + id;
+    head.appendChild(h);
+    node.appendChild(head);
+    var body = C.element("div", "panel-body");
+    node.appendChild(body);
+    return { node: node, head: head, body: body };
+  }
+
+  function build() {
+    var main = document.getElementById("sections");
     main.textContent = "";
-    controls = {};
-    var sections = {};
-    PARAMS.forEach(function (p) {
-      var section = sections[p.group];
-      if (!section) {
-        section = sections[p.group] = element("section");
-        section.appendChild(element("h2", null, p.group));
-        main.appendChild(section);
-      }
-      var row = element("div", "param");
-      row.dataset.path = p.path;
-      row.appendChild(element("span", "title", p.title));
-      var valueText = element("span", "value");  // sliders only
-      var control;
-      if (CHOICES[p.path]) {
-        control = choiceControl(p, row, CHOICES[p.path]);
-      } else if (isSwitch(p)) {
-        control = switchControl(p, row);
-      } else {
-        control = sliderControl(p, row, valueText);
-        row.appendChild(valueText);
-      }
-      section.appendChild(row);
-      controls[p.path] = control;
-      control.set(typeof values[p.path] === "number" ? values[p.path] : p.default);
-    });
-  }
 
-  function buildPresets(presets) {
-    var select = document.getElementById("preset");
-    select.textContent = "";
-    var none = element("option", null, "—");
-    none.value = "";
-    select.appendChild(none);
-    (presets || []).forEach(function (preset) {
-      var option = element("option", null, preset.name);
-      option.value = preset.id;
-      select.appendChild(option);
+    var echo = section("echo", "Echo");
+    var tempo = C.element("div", "echo-controls");
+    ["sync.bpm", "sync.left", "sync.right", "sync.source"].forEach(function (path) {
+      controls[path] = make(path);
+      tempo.appendChild(controls[path].node);
     });
-    select.disabled = !presets || presets.length === 0;
-    select.onchange = function () {
-      if (select.value) { post({ type: "tarnu.loadFactoryPreset", id: select.value }); }
-    };
+    echo.body.appendChild(tempo);
+    var picture = C.element("div", "pattern-box");
+    echo.body.appendChild(picture);
+    main.appendChild(echo.node);
+    pattern = new window.BrisquellePattern.Pattern(picture, FACTS);
+
+    LAYOUT.forEach(function (s) {
+      var part = section(s.id, s.title);
+      if (s.power) {
+        var power = make(s.power);
+        controls[s.power] = power;
+        power.node.classList.add("power");
+        part.head.appendChild(power.node);
+        var update = power.onChange;
+        power.onChange = function (v) {
+          part.node.classList.toggle("off", v < 0.5);
+          update(v);
+        };
+        power.show(power.value);
+      }
+      s.paths.forEach(function (path) {
+        controls[path] = make(path);
+        part.body.appendChild(controls[path].node);
+      });
+      main.appendChild(part.node);
+    });
+    refreshEcho();
   }
 
   function onHello(message) {
     var plugin = message.plugin || {};
     if (plugin.name) { document.getElementById("plugin-name").textContent = plugin.name; }
     document.getElementById("plugin-vendor").textContent =
-      [plugin.vendor, plugin.version].filter(Boolean).join(" · ");
-    buildControls(message.params);
-    buildPresets(message.factoryPresets);
+      [plugin.vendor, plugin.version].filter(Boolean).join(" \u00b7 ");
+    (message.params || []).forEach(function (entry) {
+      var c = controls[entry.path];
+      if (c && typeof entry.value === "number") { c.set(entry.value); }
+    });
+    presets.setList(message.factoryPresets, message.presetState, values());
+    ccPanel.setMap(message.ccMap);
+    status.setHost(message.host);
+    status.setHealth(message.runtimeHealth);
+    document.body.classList.add("ready");
   }
 
   function onMessage(message) {
     if (!message || typeof message.type !== "string") { return; }
-    if (message.type === "tarnu.hello") {
-      onHello(message);
-    } else if (message.type === "tarnu.paramChanged") {
-      var control = controls[message.path];
-      if (control && typeof message.value === "number") { control.set(message.value); }
+    switch (message.type) {
+      case "tarnu.hello": onHello(message); break;
+      case "tarnu.paramChanged": {
+        var c = controls[message.path];
+        if (c && typeof message.value === "number") { c.set(message.value); }
+        break;
+      }
+      case "tarnu.ccMapChanged": ccPanel.setMap(message.map); break;
+      case "tarnu.hostChanged": status.setHost(message.host); break;
+      case "tarnu.runtimeDiagnostics": status.setHealth(message.report); break;
+      default: break;
     }
   }
 
-  // Exposed for tests that play the plug-in's side.
-  window.brisquelleEditor = { controls: function () { return controls; } };
+  build();
+  presets = new window.BrisquellePresets.Presets({
+    select: document.getElementById("preset"),
+    changed: document.getElementById("preset-changed"),
+    previous: document.getElementById("preset-prev"),
+    next: document.getElementById("preset-next")
+  }, bridge);
+  ccPanel = new window.BrisquelleCcPanel.CcPanel(document.getElementById("cc-panel"), FACTS.params, bridge);
+  status = new window.BrisquelleStatus.Status(document.getElementById("status"));
+
+  var toggle = document.getElementById("cc-toggle");
+  var panel = document.getElementById("cc-panel");
+  function showPanel(open) {
+    panel.hidden = !open;
+    toggle.setAttribute("aria-expanded", open ? "true" : "false");
+    if (open) { var first = panel.querySelector("input, select, button"); if (first) { first.focus(); } }
+  }
+  toggle.addEventListener("click", function () { showPanel(panel.hidden); });
+  panel.querySelector(".cc-close").addEventListener("click", function () { showPanel(false); toggle.focus(); });
+  document.addEventListener("keydown", function (event) {
+    if (event.key === "Escape" && !panel.hidden) { showPanel(false); toggle.focus(); }
+  });
+  // No browser menu; the page has its own controls.
+  document.addEventListener("contextmenu", function (event) { event.preventDefault(); });
+
+  // For tests that play the plug-in's side.
+  window.brisquelleEditor = {
+    controls: function () { return controls; },
+    values: values,
+    presets: function () { return presets; }
+  };
 
   if (!host) { return; }
   host.onMessage(onMessage);
-  post({ type: "tarnu.ready" });
+  bridge.post({ type: "tarnu.ready" });
 })();

@@ -75,7 +75,7 @@ tresult PLUGIN_API TarnuController::notify(IMessage* message) try {
 }
 
 void TarnuController::sendJsonToProcessor(const char* id, const void* bytes, uint32 size) {
-    IPtr<IMessage> message = owned(allocateMessage());
+    IMessage* message = allocateMessage();
     if (!message)
         return;
     message->setMessageID(id);
@@ -85,14 +85,16 @@ void TarnuController::sendJsonToProcessor(const char* id, const void* bytes, uin
     if (attributes)
         attributes->setBinary(peer::kJsonAttribute, bytes, size);
     sendMessage(message);
+    message->release();
 }
 
 void TarnuController::sendIdOnlyToProcessor(const char* id) {
-    IPtr<IMessage> message = owned(allocateMessage());
+    IMessage* message = allocateMessage();
     if (!message)
         return;
     message->setMessageID(id);
     sendMessage(message);
+    message->release();
 }
 
 void TarnuController::sendCcMapToProcessor() {
@@ -106,13 +108,14 @@ void TarnuController::sendPresetLoadedToProcessor(const void* bytes, uint32 size
 }
 
 void TarnuController::pollTransport() {
-    IPtr<IMessage> message = owned(allocateMessage());
+    IMessage* message = allocateMessage();
     if (!message)
         return;  // the reset request waits for the next poll
     message->setMessageID(peer::kTransportPoll);
     if (IAttributeList* attributes = message->getAttributes())
         attributes->setInt(peer::kResetAttribute, transportResetPending ? 1 : 0);
     sendMessage(message);
+    message->release();
     transportResetPending = false;
 }
 

@@ -1,31 +1,31 @@
-// Builds and detaches the bridged web view.
+// Builds and detaches the bridged web view over an editor process.
 #include "editor/bridged_web_view.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
-#include "editor/bridge_script.h"
-#include "editor/ui_origin.h"
-#include "editor/ui_scheme_resolver.h"
+#include "editor/editor_process.h"
+#include "editor/editor_program.h"
+
+struct tarnu::BridgedWebView {
+    std::shared_ptr<EditorProcess> process;
+};
+
+namespace tarnu {
 
 namespace {
 
-using tarnu::platform::WebView;
-
-// The sink's own reference to the view: dropped when the sink goes, whoever replaces it, so a
-// sink left behind never points at a freed view.
-struct SinkReference {
-    explicit SinkReference(WebView* v) : view(v) { tarnu::platform::retainWebView(view); }
-    ~SinkReference() { tarnu::platform::releaseWebView(view); }
-    SinkReference(const SinkReference&) = delete;
-    SinkReference& operator=(const SinkReference&) = delete;
-    WebView* view;
-};
+int devicePixels(double extent) {
+    if (!(extent >= 1))
+        return 1;
+    return extent > 32767 ? 32767 : static_cast<int>(std::lround(extent));
+}
 
 } // namespace
 
-WebView* tarnuCreateBridgedWebView(tarnu::BridgeHost* host, const char* rootPath,
-                                   tarnu::platform::WebViewFrame frame) {
+BridgedWebView* createBridgedWebView(BridgeHost* host, const char* rootPath, WebViewFrame frame,
+                                     double scale) {
     if (!host)
         return nullptr;
     // An empty root would let "/" + any path pass the containment check.
@@ -33,49 +33,68 @@ WebView* tarnuCreateBridgedWebView(tarnu::BridgeHost* host, const char* rootPath
         host->onEditorError("no ui root");
         return nullptr;
     }
-    const std::string root(rootPath);
-
-    tarnu::platform::WebViewSetup setup;
-    setup.documentStartScript = tarnu::kBridgeScript;
-    setup.messageHandlerName = tarnu::kBridgeMessageHandlerName;
-    setup.onMessage = [host](const std::string& text) {
-        host->handleBridgeMessage(text.data(), text.size());
-    };
-    setup.scheme = tarnu::kUiScheme;
-    setup.onSchemeRequest = [root](const std::string& url) {
-        tarnu::UiSchemeResponse resolved = tarnu::resolveUiRequest(root, url);
-        tarnu::platform::WebViewSchemeReply reply;
-        reply.found = resolved.served;
-        reply.mimeType = std::move(resolved.mimeType);
-        reply.textEncoding = std::move(resolved.textEncoding);
-        reply.bytes = std::move(resolved.bytes);
-        return reply;
-    };
-
-    WebView* view = tarnu::platform::createWebView(frame, setup);
-    if (!view) {
-        host->onEditorError("webview allocation failed");
+    EditorProcess::Start how;
+    how.program = editorProgramPath();
+    how.root = rootPath;
+    how.width = devicePixels(frame.width);
+    how.height = devicePixels(frame.height);
+    how.scale = scale;
+    std::string reason = how.program.empty() ? "no editor program in plugin" : "";
+    std::shared_ptr<EditorProcess> process =
+        how.program.empty() ? nullptr : EditorProcess::start(host, how, reason);
+    if (!process) {
+        host->onEditorError(reason.c_str());
         return nullptr;
     }
-
-    auto reference = std::make_shared<SinkReference>(view);
-    host->setBridgeSink([reference](const std::string& json) {
-        if (const auto script = tarnu::bridgeDeliveryScript(json))
-            tarnu::platform::evaluateWebViewScript(reference->view, *script);
-    });
-    tarnu::platform::loadWebViewUrl(view, tarnu::uiPageUrl(root));
+    // The sink's own reference: a sink left behind never points at a freed process, and one
+    // that outlives the process's end drops what it is given.
+    std::shared_ptr<EditorProcess> forSink = process;
+    host->setBridgeSink([forSink](const std::string& json) { forSink->deliver(json); });
     host->onEditorOpened();
+    return new BridgedWebView{std::move(process)};
+}
+
+void embedBridgedWebView(BridgedWebView* view, std::uintptr_t parentWindow) {
+    if (view)
+        view->process->embed(parentWindow);
+}
+
+void resizeBridgedWebView(BridgedWebView* view, int width, int height) {
+    if (view)
+        view->process->resize(width, height);
+}
+
+void scaleBridgedWebView(BridgedWebView* view, double factor) {
+    if (view)
+        view->process->setScale(factor);
+}
+
+void watchBridgedWebView(BridgedWebView* view, Steinberg::FUnknown* plugFrame) {
+    if (view)
+        view->process->watch(plugFrame);
+}
+
+void drainBridgedWebView(BridgedWebView* view) {
+    if (view)
+        view->process->drain();
+}
+
+} // namespace tarnu
+
+tarnu::BridgedWebView* tarnuCreateBridgedWebView(tarnu::BridgeHost* host, const char* rootPath,
+                                                 tarnu::WebViewFrame frame) {
+    tarnu::BridgedWebView* view = tarnu::createBridgedWebView(host, rootPath, frame, 1.0);
+    tarnu::watchBridgedWebView(view, nullptr);
     return view;
 }
 
-void tarnuDetachBridgedWebView(WebView* webView, tarnu::BridgeHost* host) {
+void tarnuDetachBridgedWebView(tarnu::BridgedWebView* webView, tarnu::BridgeHost* host) {
     if (host) {
         host->onEditorClosed();
         host->setBridgeSink({});
     }
     if (webView) {
-        tarnu::platform::removeWebViewMessageHandler(webView, tarnu::kBridgeMessageHandlerName);
-        tarnu::platform::unembedWebView(webView);
-        tarnu::platform::releaseWebView(webView);
+        webView->process->close();
+        delete webView;
     }
 }

@@ -12,7 +12,8 @@ constexpr Steinberg::int32 kEditorMaxWidth = 1600;
 constexpr Steinberg::int32 kEditorMinHeight = 520;
 constexpr Steinberg::int32 kEditorMaxHeight = 1100;
 
-// Keeps left and top, and moves right and bottom so the size lies within the limits.
-void clampEditorRect(Steinberg::ViewRect& rect);
+// Keeps left and top, and moves right and bottom so the size lies within the limits, which are
+// in logical pixels: at a content scale of 2 the device-pixel limits are twice as large.
+void clampEditorRect(Steinberg::ViewRect& rect, double scale = 1.0);
 
 } // namespace tarnu

@@ -1,17 +1,19 @@
-// The plug view hosting the bridged web view: X11 embedding on Linux, size limits, and its own
-// 1/30 s cadence timer while attached.
+// The plug view: starts the editor process at attach and hands it the host's X window, passes
+// on sizes and the content scale, and runs its own 1/30 s timer while attached.
 #include "editor/web_view_plug_view.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "editor/bridged_web_view.h"
+#include "editor/editor_program.h"
 #include "editor/editor_size.h"
 #include "editor/ui_root.h"
 #include "platform/repeating_timer.h"
-#include "platform/web_view.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/common/pluginview.h"
 
 namespace tarnu {
@@ -25,11 +27,11 @@ std::string pluginUiRoot() {
     return tarnuUiRootForImageAddress(reinterpret_cast<const void*>(&pluginUiRoot));
 }
 
-class WebViewPlugView : public CPluginView {
+class WebViewPlugView : public CPluginView, public IPlugViewContentScaleSupport {
 public:
     WebViewPlugView(BridgeHost* owner, std::string root, const ViewRect& initial,
                     TarnuCadenceCallback tickCallback, void* tickCallbackUser)
-        : CPluginView(&initial), controller(owner), rootPath(std::move(root)), tick(tickCallback),
+        : CPluginView(&initial), host(owner), rootPath(std::move(root)), tick(tickCallback),
           tickUser(tickCallbackUser) {}
 
     ~WebViewPlugView() override {
@@ -37,27 +39,39 @@ public:
         detachWebView();
     }
 
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+        QUERY_INTERFACE(iid, obj, IPlugViewContentScaleSupport::iid, IPlugViewContentScaleSupport)
+        return CPluginView::queryInterface(iid, obj);
+    }
+    uint32 PLUGIN_API addRef() override { return CPluginView::addRef(); }
+    uint32 PLUGIN_API release() override { return CPluginView::release(); }
+
+    // Asked again each time: the display or the program may have gone since the view was made.
     tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override {
-        return isOurPlatform(type) ? kResultTrue : kResultFalse;
+        return isOurPlatform(type) && editorUnavailableReason().empty() ? kResultTrue
+                                                                        : kResultFalse;
     }
 
+    // Returns as soon as the process is started; the page loads while the host goes on.
     tresult PLUGIN_API attached(void* parent, FIDString type) override {
         if (!isOurPlatform(type) || !parent)
             return kResultFalse;
-        detachWebView();  // attached twice without removed in between
-        platform::WebViewFrame frame;
-        frame.width = rect.getWidth();
-        frame.height = rect.getHeight();
-        webView = tarnuCreateBridgedWebView(bridgeHost(), rootPath.c_str(), frame);
-        if (!webView)
-            return kResultFalse;
-        if (!platform::embedWebView(webView, reinterpret_cast<std::uintptr_t>(parent))) {
-            detachWebView();
+        const std::string unavailable = editorUnavailableReason();
+        if (!unavailable.empty()) {
+            host->onEditorError(unavailable.c_str());
             return kResultFalse;
         }
+        detachWebView();  // attached twice without removed in between
+        WebViewFrame frame;
+        frame.width = rect.getWidth();
+        frame.height = rect.getHeight();
+        webView = createBridgedWebView(host, rootPath.c_str(), frame, scale);
+        if (!webView)
+            return kResultFalse;
+        embedBridgedWebView(webView, reinterpret_cast<std::uintptr_t>(parent));
+        watchBridgedWebView(webView, plugFrame);
         stopTimer();
-        if (controller && tick)
-            cadenceTimer = platform::startRepeatingTimer(plugFrame, &onTimer, this, 1.0 / 30.0);
+        cadenceTimer = platform::startRepeatingTimer(plugFrame, &onTimer, this, 1.0 / 30.0);
         return CPluginView::attached(parent, type);
     }
 
@@ -70,10 +84,9 @@ public:
     tresult PLUGIN_API onSize(ViewRect* newSize) override {
         if (!newSize)
             return kResultFalse;
-        clampEditorRect(*newSize);
+        clampEditorRect(*newSize, scale);
         const tresult result = CPluginView::onSize(newSize);
-        if (webView)
-            platform::resizeWebView(webView, newSize->getWidth(), newSize->getHeight());
+        resizeBridgedWebView(webView, newSize->getWidth(), newSize->getHeight());
         return result;
     }
 
@@ -82,7 +95,29 @@ public:
     tresult PLUGIN_API checkSizeConstraint(ViewRect* candidate) override {
         if (!candidate)
             return kInvalidArgument;
-        clampEditorRect(*candidate);
+        clampEditorRect(*candidate, scale);
+        return kResultTrue;
+    }
+
+    // The host's rectangles are in device pixels: the page keeps its logical size and is drawn
+    // `factor` times as large.
+    tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override {
+        if (!(factor >= 0.25f && factor <= 8.0f))
+            return kInvalidArgument;
+        if (factor == scale)
+            return kResultTrue;
+        const double ratio = factor / scale;
+        ViewRect wanted(rect.left, rect.top,
+                        rect.left + static_cast<int32>(std::lround(rect.getWidth() * ratio)),
+                        rect.top + static_cast<int32>(std::lround(rect.getHeight() * ratio)));
+        scale = factor;
+        clampEditorRect(wanted, scale);
+        scaleBridgedWebView(webView, scale);
+        // An attached view asks the host for the new size; the host answers with onSize.
+        if (!isAttached() || !plugFrame || plugFrame->resizeView(this, &wanted) != kResultTrue) {
+            rect = wanted;
+            resizeBridgedWebView(webView, rect.getWidth(), rect.getHeight());
+        }
         return kResultTrue;
     }
 
@@ -91,15 +126,14 @@ private:
         return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0;
     }
 
-    // Ticks the controller as its own clock does, and keeps the web view's events moving in
-    // hosts that do not run a GLib loop.
+    // Ticks the controller as its own clock does; drains the editor's socket where the host
+    // offers no run loop to watch it on.
     static void onTimer(void* user) {
         auto* view = static_cast<WebViewPlugView*>(user);
-        view->tick(view->tickUser);
-        platform::pumpWebViewEvents();
+        if (view->tick)
+            view->tick(view->tickUser);
+        drainBridgedWebView(view->webView);
     }
-
-    BridgeHost* bridgeHost() const { return controller; }
 
     void stopTimer() {
         platform::stopRepeatingTimer(cadenceTimer);
@@ -111,31 +145,38 @@ private:
     void detachWebView() {
         if (!webView)
             return;
-        tarnuDetachBridgedWebView(webView, bridgeHost());
+        tarnuDetachBridgedWebView(webView, host);
         webView = nullptr;
     }
 
-    BridgeHost* controller;  // not counted: the controller outlives its views
+    BridgeHost* host;  // not counted: the controller outlives its views
     std::string rootPath;
     TarnuCadenceCallback tick;
     void* tickUser;
-    platform::WebView* webView = nullptr;
+    double scale = 1.0;
+    BridgedWebView* webView = nullptr;
     platform::RepeatingTimer* cadenceTimer = nullptr;
 };
 
 } // namespace
 
-IPlugView* createWebViewEditor(BridgeHost* controller, const char* uiRoot,
-                               TarnuCadenceCallback tick, void* tickUser) {
+IPlugView* createWebViewEditor(BridgeHost* host, const char* uiRoot, TarnuCadenceCallback tick,
+                               void* tickUser) {
     const std::string root = uiRoot ? std::string(uiRoot) : pluginUiRoot();
-    if (controller && !root.empty()) {
-        const ViewRect rect(0, 0, kEditorDefaultWidth, kEditorDefaultHeight);
-        return new WebViewPlugView(controller, root, rect, tick, tickUser);
+    if (!host || root.empty()) {
+        std::fprintf(stderr, "tarnu-plugin-shell: no UI bundle found; editor disabled\n");
+        if (host)
+            host->onEditorError("no ui bundle in plugin");
+        return nullptr;
     }
-    std::fprintf(stderr, "tarnu-plugin-shell: no UI bundle found; editor disabled\n");
-    if (controller)
-        controller->onEditorError("no ui bundle in plugin");
-    return nullptr;
+    const std::string unavailable = editorUnavailableReason();
+    if (!unavailable.empty()) {
+        std::fprintf(stderr, "tarnu-plugin-shell: %s; editor disabled\n", unavailable.c_str());
+        host->onEditorError(unavailable.c_str());
+        return nullptr;
+    }
+    const ViewRect rect(0, 0, kEditorDefaultWidth, kEditorDefaultHeight);
+    return new WebViewPlugView(host, root, rect, tick, tickUser);
 }
 
 } // namespace tarnu

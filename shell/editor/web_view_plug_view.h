@@ -1,4 +1,5 @@
-// The editor's plug view: the web page in the host's window, bridged to the controller.
+// The editor's plug view: the web page, in an editor process of its own, shown in the host's
+// window and bridged to the controller.
 #pragma once
 
 #include "editor/bridge_host.h"
@@ -8,8 +9,10 @@
 namespace tarnu {
 
 // A new view (one reference for the caller) showing `uiRoot`, or the plug-in's own UI folder
-// when null, bridged to `host`; while attached it calls tick(tickUser) every 1/30 s. Null
-// without a host or a folder: a standard-error line, and the host hears "no ui bundle in plugin".
+// when null, bridged to `host`; while attached it calls tick(tickUser) every 1/30 s. Null, with
+// a standard-error line and the reason told to the host, without a host or a folder ("no ui
+// bundle in plugin"), without the editor program ("no editor program in plugin") or without
+// an X display ("no X display"): hosts then offer their own controls instead of a blank window.
 Steinberg::IPlugView* createWebViewEditor(BridgeHost* host, const char* uiRoot,
                                           TarnuCadenceCallback tick, void* tickUser);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -36,11 +37,13 @@ bool isFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-TEST(EditorBundle, ShipsPageAndWebViewLibraryWithoutLinkingGtk) {
+TEST(EditorBundle, ShipsPageAndEditorProgramWithoutLinkingGtk) {
     const std::string binary = tarnu::host::Module::binaryPathFor(kBundle);
-    for (const char* file : {"index.html", "editor.js", "params.js", "editor.css", "manifest.json"})
+    for (const char* file : {"index.html", "editor.js", "page_facts.js", "editor.css", "manifest.json"})
         EXPECT_TRUE(isFile(kBundle + "/Contents/Resources/ui/" + file)) << file;
-    EXPECT_TRUE(isFile(kBundle + "/Contents/x86_64-linux/tarnu_webview_gtk.so"));
+    const std::string program = kBundle + "/Contents/x86_64-linux/brisquelle-editor";
+    EXPECT_EQ(access(program.c_str(), X_OK), 0);
+    EXPECT_NE(commandOutput("readelf -d '" + program + "'").find("libwebkit2gtk-4.1"), std::string::npos);
 
     const std::string needed = commandOutput("readelf -d '" + binary + "'");
     ASSERT_NE(needed.find("(NEEDED)"), std::string::npos);
@@ -49,8 +52,8 @@ TEST(EditorBundle, ShipsPageAndWebViewLibraryWithoutLinkingGtk) {
 
     const std::string exports = commandOutput("nm -DC --defined-only '" + binary + "'");
     for (const char* name :
-         {"tarnuCreateBridgedWebView(tarnu::BridgeHost*, char const*, tarnu::platform::WebViewFrame)",
-          "tarnuDetachBridgedWebView(tarnu::platform::WebView*, tarnu::BridgeHost*)",
+         {"tarnuCreateBridgedWebView(tarnu::BridgeHost*, char const*, tarnu::WebViewFrame)",
+          "tarnuDetachBridgedWebView(tarnu::BridgedWebView*, tarnu::BridgeHost*)",
           "tarnuUiRootForImageAddress[abi:cxx11](void const*)"})
         EXPECT_NE(exports.find(name), std::string::npos) << name;
 }
@@ -61,6 +64,7 @@ TEST(EditorBundle, ControllerMakesTheEditorFromItsOwnFolder) {
     tarnu::host::PluginInstance instance;
     ASSERT_TRUE(module.open(kBundle)) << module.error();
     ASSERT_TRUE(instance.open(module, host)) << instance.error();
+    setenv("DISPLAY", ":0", 0);  // only asked for, never opened, until the view is attached
     IPtr<IPlugView> view = owned(instance.controller()->createView("editor"));
     ASSERT_TRUE(view);
     EXPECT_EQ(view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID), kResultTrue);

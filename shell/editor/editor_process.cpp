@@ -1,0 +1,184 @@
+// Starting, draining and ending the editor process.
+#include "editor/editor_process.h"
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "editor/editor_frames.h"
+#include "editor/editor_spawn.h"
+#include "editor/frame_channel.h"
+#include "editor/run_loop_watch.h"
+#include "platform/repeating_timer.h"
+
+namespace tarnu {
+
+namespace kind = editor_link::kind;
+using editor_link::FrameChannel;
+
+namespace {
+
+std::string decimal(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+} // namespace
+
+std::shared_ptr<EditorProcess> EditorProcess::start(BridgeHost* host, const Start& how,
+                                                    std::string& reason) {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        reason = "editor socket unavailable";
+        return nullptr;
+    }
+    const std::vector<std::string> arguments = {
+        "--channel", std::to_string(kEditorChannelFd), "--root", how.root,
+        "--width", std::to_string(how.width), "--height", std::to_string(how.height),
+        "--scale", decimal(how.scale), "--host-pid", std::to_string(getpid())};
+    const pid_t pid = spawnEditorProcess(how.program, arguments, ends[1], reason);
+    ::close(ends[1]);
+    if (pid == 0) {
+        ::close(ends[0]);
+        return nullptr;
+    }
+    std::shared_ptr<EditorProcess> process(new EditorProcess);
+    process->host = host;
+    process->pid = pid;
+    process->channel = std::make_unique<FrameChannel>(ends[0]);
+    process->started = Clock::now();
+    return process;
+}
+
+EditorProcess::~EditorProcess() { close(); }
+
+bool EditorProcess::isRunning() const { return channel && channel->isOpen(); }
+
+void EditorProcess::send(char frameKind, std::string_view payload) {
+    if (!isRunning())
+        return;
+    switch (channel->send(frameKind, payload)) {
+    case FrameChannel::SendResult::kSent:
+        if (channel->queuedBytes() == 0)
+            stalled = false;
+        break;
+    case FrameChannel::SendResult::kTooLong:
+        std::fprintf(stderr, "tarnu-plugin-shell: message for the editor too long (%zu bytes); dropped\n",
+                     payload.size());
+        break;
+    case FrameChannel::SendResult::kQueueFull:
+        if (!stalled)
+            std::fprintf(stderr, "tarnu-plugin-shell: editor not reading; messages dropped\n");
+        stalled = true;
+        break;
+    case FrameChannel::SendResult::kClosed:
+        processEnded();
+        break;
+    }
+}
+
+void EditorProcess::embed(std::uintptr_t parentWindow) {
+    send(kind::kEmbed, std::to_string(static_cast<unsigned long long>(parentWindow)));
+}
+
+void EditorProcess::resize(int width, int height) {
+    send(kind::kSize, std::to_string(width) + " " + std::to_string(height));
+}
+
+void EditorProcess::setScale(double factor) { send(kind::kScale, decimal(factor)); }
+
+void EditorProcess::deliver(const std::string& json) { send(kind::kDeliver, json); }
+
+void EditorProcess::watch(Steinberg::FUnknown* hostContext) {
+    if (!isRunning())
+        return;
+    auto onReadable = [](void* self) { static_cast<EditorProcess*>(self)->drain(); };
+    if (!runLoopWatch && hostContext)
+        runLoopWatch = startRunLoopWatch(hostContext, channel->fd(), onReadable, this);
+    // Writes that did not fit wait for the next read or tick: run loops watch for input only.
+    if (!timer)
+        timer = platform::startRepeatingTimer(hostContext, onReadable, this, 1.0 / 30.0);
+}
+
+void EditorProcess::stopWatching() {
+    stopRunLoopWatch(runLoopWatch);
+    runLoopWatch = nullptr;
+    platform::stopRepeatingTimer(timer);
+    timer = nullptr;
+}
+
+void EditorProcess::drain() {
+    if (!isRunning())
+        return;
+    // A page message may lead the host to close the editor, dropping the last other reference.
+    const std::shared_ptr<EditorProcess> keep = shared_from_this();
+    const bool open = channel->receive(
+        [this](char frameKind, std::string_view payload) { handleFrame(frameKind, payload); },
+        [](const char* problem, std::uint32_t length) {
+            std::fprintf(stderr, "tarnu-plugin-shell: editor %s (%u bytes) dropped\n", problem,
+                         length);
+        });
+    if (!isRunning())
+        return;  // a handler closed us
+    if (!open || !channel->flush()) {
+        processEnded();
+        return;
+    }
+    if (channel->queuedBytes() == 0)
+        stalled = false;
+}
+
+void EditorProcess::handleFrame(char frameKind, std::string_view payload) {
+    switch (frameKind) {
+    case kind::kReady:
+        ready = Clock::now();
+        break;
+    case kind::kLoaded:
+        break;
+    case kind::kPost:
+        if (firstMessage == Clock::time_point{})
+            firstMessage = Clock::now();
+        if (host)
+            host->handleBridgeMessage(payload.data(), payload.size());
+        break;
+    case kind::kFailed:
+        failure.assign(payload.data(), payload.size());
+        if (host)
+            host->onEditorError(failure.c_str());
+        break;
+    default:
+        std::fprintf(stderr, "tarnu-plugin-shell: editor frame of unknown kind 0x%02x dropped\n",
+                     static_cast<unsigned char>(frameKind));
+    }
+}
+
+// The process closed its end while we still wanted it: it crashed, was killed or gave up.
+void EditorProcess::processEnded() {
+    BridgeHost* told = host;
+    std::string reason = "editor process ended";
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+        reason += ": " + describeExit(status);
+        pid = 0;
+    }
+    const bool alreadySaid = !failure.empty();
+    close();
+    if (told && !alreadySaid)
+        told->onEditorError(reason.c_str());
+}
+
+void EditorProcess::close() {
+    host = nullptr;
+    stopWatching();
+    if (channel)
+        channel->close();
+    if (pid > 0)
+        reapEditorProcess(pid);
+    pid = 0;
+}
+
+} // namespace tarnu

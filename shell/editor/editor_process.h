@@ -1,0 +1,88 @@
+// One editor process bridged to a host: started with its end of a socket pair, spoken to in
+// frames, drained on the host's run loop (or a 1/30 s timer where the host offers none), and
+// ended without waiting for it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "editor/bridge_host.h"
+
+namespace Steinberg {
+class FUnknown;
+}
+
+namespace tarnu {
+
+namespace editor_link {
+class FrameChannel;
+}
+struct RunLoopWatch;
+namespace platform {
+struct RepeatingTimer;
+}
+
+class EditorProcess : public std::enable_shared_from_this<EditorProcess> {
+public:
+    struct Start {
+        std::string program;
+        std::string root;
+        int width = 0;   // device pixels
+        int height = 0;
+        double scale = 1;
+    };
+    using Clock = std::chrono::steady_clock;
+
+    // Null, with `reason`, when no process could be started.
+    static std::shared_ptr<EditorProcess> start(BridgeHost* host, const Start& how,
+                                                std::string& reason);
+    ~EditorProcess();
+    EditorProcess(const EditorProcess&) = delete;
+    EditorProcess& operator=(const EditorProcess&) = delete;
+
+    void embed(std::uintptr_t parentWindow);
+    void resize(int width, int height);
+    void setScale(double factor);
+    // One controller message for the page.
+    void deliver(const std::string& json);
+
+    // Drains the socket from the host's run loop when `hostContext` offers one; until then, and
+    // where it offers none, from a 1/30 s timer.
+    void watch(Steinberg::FUnknown* hostContext);
+    // Handles what the process sent and writes what is queued.
+    void drain();
+    // Ends the process (its socket closes, it exits) and stops forwarding to the host.
+    void close();
+
+    bool isRunning() const;
+    pid_t processId() const { return pid; }
+    // When the process said its window exists, and when the page first posted a message.
+    Clock::time_point startedAt() const { return started; }
+    Clock::time_point readyAt() const { return ready; }
+    Clock::time_point firstMessageAt() const { return firstMessage; }
+
+private:
+    EditorProcess() = default;
+    void handleFrame(char kind, std::string_view payload);
+    void processEnded();
+    void stopWatching();
+    void send(char kind, std::string_view payload);
+
+    BridgeHost* host = nullptr;  // cleared by close: nothing reaches the host afterwards
+    std::unique_ptr<editor_link::FrameChannel> channel;
+    pid_t pid = 0;
+    RunLoopWatch* runLoopWatch = nullptr;
+    platform::RepeatingTimer* timer = nullptr;
+    std::string failure;      // the reason the process gave before it ended
+    bool stalled = false;     // a message was dropped since the queue last emptied
+    Clock::time_point started{};
+    Clock::time_point ready{};
+    Clock::time_point firstMessage{};
+};
+
+} // namespace tarnu
