@@ -7,10 +7,20 @@
 
 namespace tarnu {
 
+JsonWriter JsonWriter::continuing(std::string& text) {
+  JsonWriter w(text);
+  w.needsComma_ = true;
+  return w;
+}
+
 void JsonWriter::separate() {
-  if (text_.empty()) return;
-  const char last = text_.back();
-  if (last != '{' && last != '[' && last != ':' && last != ',') text_ += ',';
+  if (needsComma_) text_ += ',';
+  needsComma_ = false;
+}
+
+JsonWriter& JsonWriter::wrote() {
+  needsComma_ = true;
+  return *this;
 }
 
 JsonWriter& JsonWriter::beginObject() {
@@ -35,19 +45,19 @@ JsonWriter& JsonWriter::key(std::string_view name) {
 JsonWriter& JsonWriter::string(const char* s) {
   separate();
   jsonAppendQuoted(text_, s);
-  return *this;
+  return wrote();
 }
 
 JsonWriter& JsonWriter::string(std::string_view s) {
   separate();
   jsonAppendQuoted(text_, s.data(), s.size());
-  return *this;
+  return wrote();
 }
 
 JsonWriter& JsonWriter::number(double value) {
   separate();
   jsonAppendNumber(text_, value);
-  return *this;
+  return wrote();
 }
 
 JsonWriter& JsonWriter::integer(std::int64_t value) {
@@ -55,39 +65,45 @@ JsonWriter& JsonWriter::integer(std::int64_t value) {
   char buffer[24];
   const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
   text_.append(buffer, result.ptr);
-  return *this;
+  return wrote();
 }
 
 JsonWriter& JsonWriter::boolean(bool value) {
   separate();
   text_ += value ? "true" : "false";
-  return *this;
+  return wrote();
 }
 
 JsonWriter& JsonWriter::null() {
   separate();
   text_ += "null";
-  return *this;
+  return wrote();
 }
 
 JsonWriter& JsonWriter::json(std::string_view value) {
   separate();
   text_ += value;
+  return wrote();
+}
+
+JsonWriter& JsonWriter::stringIfAny(std::string_view name, std::string_view text) {
+  if (!text.empty()) key(name).string(text);
   return *this;
 }
 
 JsonWriter& JsonWriter::endObject() {
   text_ += '}';
-  return *this;
+  return wrote();
 }
 
 JsonWriter& JsonWriter::endArray() {
   text_ += ']';
-  return *this;
+  return wrote();
 }
 
 std::string& JsonWriter::valueText() {
   separate();
+  wrote();
   return text_;
 }
 

@@ -1,10 +1,8 @@
 // Host document, host delta, change classification and the host-change message.
 #include "diagnostics/host_json.h"
 
-
-#include "diagnostics/json_members.h"
+#include "core/json_writer.h"
 #include "core/text_field.h"
-#include "core/json_text.h"
 
 namespace tarnu {
 
@@ -21,42 +19,33 @@ const char* processModeName(std::uint8_t value) {
     return value < sizeof NAMES / sizeof NAMES[0] ? NAMES[value] : "realtime";
 }
 
-void appendNumber(std::string& out, double value) { jsonAppendNumber(out, value); }
-
-void appendTail(std::string& out, const HostFacts& f) {
+void appendTail(JsonWriter& w, const HostFacts& f) {
     if (f.tailKind == static_cast<std::uint8_t>(HostTailKind::Infinite))
-        jsonAppendQuoted(out, "infinite");
+        w.string("infinite");
     else if (f.tailKind == static_cast<std::uint8_t>(HostTailKind::Samples))
-        appendNumber(out, f.tailSamples);
+        w.number(f.tailSamples);
     else
-        jsonAppendQuoted(out, "unreported");
+        w.string("unreported");
 }
 
 std::uint32_t heldBuses(const HostFacts& f) {
     return f.busCount < HostFacts::kMaxBuses ? f.busCount : HostFacts::kMaxBuses;
 }
 
-void appendBusesJson(std::string& out, const HostFacts& f) {
-    out += '[';
+void appendBuses(JsonWriter& w, const HostFacts& f) {
+    w.beginArray();
     const std::uint32_t n = heldBuses(f);
     for (std::uint32_t i = 0; i < n; ++i) {
         const HostBusFact& bus = f.buses[i];
-        if (i != 0) out += ',';
-        out += "{\"id\":";
-        appendJsonQuotedField(out, bus.id);
-        out += ",\"direction\":";
-        jsonAppendQuoted(out, bus.isInput != 0 ? "input" : "output");
-        out += ",\"channels\":";
-        appendNumber(out, bus.channels);
-        out += ",\"active\":";
-        appendJsonBool(out, bus.active != 0);
-        if (!fieldText(bus.layout).empty()) {
-            out += ",\"layout\":";
-            appendJsonQuotedField(out, bus.layout);
-        }
-        out += '}';
+        w.beginObject();
+        w.key("id").string(fieldText(bus.id));
+        w.key("direction").string(bus.isInput != 0 ? "input" : "output");
+        w.key("channels").number(bus.channels);
+        w.key("active").boolean(bus.active != 0);
+        w.stringIfAny("layout", fieldText(bus.layout));
+        w.endObject();
     }
-    out += ']';
+    w.endArray();
 }
 
 bool busesDiffer(const HostFacts& a, const HostFacts& b) {
@@ -85,91 +74,47 @@ bool bypassChanged(const HostFacts& previous, const HostFacts& current) {
 } // namespace
 
 void writeDiagnosticHostJson(std::string& out, const HostFacts& f) {
-    out += '{';
-    bool first = true;
-    appendJsonTextIfAny(out, first, "hostName", f.hostName);
-    appendJsonTextIfAny(out, first, "hostVersion", f.hostVersion);
-    appendJsonTextIfAny(out, first, "hostPath", f.hostPath);
-    if (const char* validator = validatorName(f.validatorHost)) {
-        appendJsonKey(out, first, "validatorHost");
-        jsonAppendQuoted(out, validator);
-    }
-    appendJsonKey(out, first, "sampleRate");
-    appendNumber(out, f.sampleRate);
-    appendJsonKey(out, first, "maxBlockFrames");
-    appendNumber(out, f.maxBlockFrames);
-    if (f.lastBlockFrames >= 0) {
-        appendJsonKey(out, first, "lastBlockFrames");
-        appendNumber(out, f.lastBlockFrames);
-    }
-    appendJsonKey(out, first, "processMode");
-    jsonAppendQuoted(out, processModeName(f.processMode));
-    appendJsonKey(out, first, "sampleSize");
-    appendNumber(out, f.sampleSize);
-    appendJsonKey(out, first, "latencySamples");
-    appendNumber(out, f.latencySamples);
-    appendJsonKey(out, first, "tailSamples");
-    appendTail(out, f);
-    if (f.internalSampleRate > 0) {
-        appendJsonKey(out, first, "internalSampleRate");
-        appendNumber(out, f.internalSampleRate);
-    }
-    appendJsonKey(out, first, "buses");
-    appendBusesJson(out, f);
-    if (f.bypassKnown == 1) {
-        appendJsonKey(out, first, "bypassed");
-        appendJsonBool(out, f.bypassed != 0);
-    }
-    out += '}';
+    JsonWriter w(out);
+    w.beginObject();
+    w.stringIfAny("hostName", fieldText(f.hostName));
+    w.stringIfAny("hostVersion", fieldText(f.hostVersion));
+    w.stringIfAny("hostPath", fieldText(f.hostPath));
+    if (const char* validator = validatorName(f.validatorHost))
+        w.key("validatorHost").string(validator);
+    w.key("sampleRate").number(f.sampleRate);
+    w.key("maxBlockFrames").number(f.maxBlockFrames);
+    if (f.lastBlockFrames >= 0) w.key("lastBlockFrames").number(f.lastBlockFrames);
+    w.key("processMode").string(processModeName(f.processMode));
+    w.key("sampleSize").number(f.sampleSize);
+    w.key("latencySamples").number(f.latencySamples);
+    appendTail(w.key("tailSamples"), f);
+    if (f.internalSampleRate > 0) w.key("internalSampleRate").number(f.internalSampleRate);
+    appendBuses(w.key("buses"), f);
+    if (f.bypassKnown == 1) w.key("bypassed").boolean(f.bypassed != 0);
+    w.endObject();
 }
 
 bool writeDiagnosticHostDeltaJson(std::string& out, const HostFacts& p, const HostFacts& c) {
-    std::string members;
-    bool first = true;
-    if (p.sampleRate != c.sampleRate) {
-        appendJsonKey(members, first, "sampleRate");
-        appendNumber(members, c.sampleRate);
+    const std::size_t start = out.size();
+    JsonWriter w(out);
+    w.beginObject();
+    if (p.sampleRate != c.sampleRate) w.key("sampleRate").number(c.sampleRate);
+    if (p.maxBlockFrames != c.maxBlockFrames) w.key("maxBlockFrames").number(c.maxBlockFrames);
+    if (p.lastBlockFrames != c.lastBlockFrames && c.lastBlockFrames >= 0)
+        w.key("lastBlockFrames").number(c.lastBlockFrames);
+    if (p.processMode != c.processMode) w.key("processMode").string(processModeName(c.processMode));
+    if (p.sampleSize != c.sampleSize) w.key("sampleSize").number(c.sampleSize);
+    if (p.latencySamples != c.latencySamples) w.key("latencySamples").number(c.latencySamples);
+    if (tailDiffers(p, c)) appendTail(w.key("tailSamples"), c);
+    if (p.internalSampleRate != c.internalSampleRate && c.internalSampleRate > 0)
+        w.key("internalSampleRate").number(c.internalSampleRate);
+    if (busesDiffer(p, c)) appendBuses(w.key("buses"), c);
+    if (bypassChanged(p, c)) w.key("bypassed").boolean(c.bypassed != 0);
+    if (out.back() == '{') {  // nothing changed: leave the text as it was
+        out.resize(start);
+        return false;
     }
-    if (p.maxBlockFrames != c.maxBlockFrames) {
-        appendJsonKey(members, first, "maxBlockFrames");
-        appendNumber(members, c.maxBlockFrames);
-    }
-    if (p.lastBlockFrames != c.lastBlockFrames && c.lastBlockFrames >= 0) {
-        appendJsonKey(members, first, "lastBlockFrames");
-        appendNumber(members, c.lastBlockFrames);
-    }
-    if (p.processMode != c.processMode) {
-        appendJsonKey(members, first, "processMode");
-        jsonAppendQuoted(members, processModeName(c.processMode));
-    }
-    if (p.sampleSize != c.sampleSize) {
-        appendJsonKey(members, first, "sampleSize");
-        appendNumber(members, c.sampleSize);
-    }
-    if (p.latencySamples != c.latencySamples) {
-        appendJsonKey(members, first, "latencySamples");
-        appendNumber(members, c.latencySamples);
-    }
-    if (tailDiffers(p, c)) {
-        appendJsonKey(members, first, "tailSamples");
-        appendTail(members, c);
-    }
-    if (p.internalSampleRate != c.internalSampleRate && c.internalSampleRate > 0) {
-        appendJsonKey(members, first, "internalSampleRate");
-        appendNumber(members, c.internalSampleRate);
-    }
-    if (busesDiffer(p, c)) {
-        appendJsonKey(members, first, "buses");
-        appendBusesJson(members, c);
-    }
-    if (bypassChanged(p, c)) {
-        appendJsonKey(members, first, "bypassed");
-        appendJsonBool(members, c.bypassed != 0);
-    }
-    if (first) return false;
-    out += '{';
-    out += members;
-    out += '}';
+    w.endObject();
     return true;
 }
 
@@ -192,18 +137,16 @@ bool writeDiagnosticHostChangedJson(std::string& out, const HostFacts& previous,
     std::string delta;
     if (!writeDiagnosticHostDeltaJson(delta, previous, current)) return false;
     const char* kind = diagnosticHostChangeKind(previous, current);
-    out += "{\"type\":\"tarnu.hostChanged\",\"host\":";
-    out += delta;
+    JsonWriter w(out);
+    w.beginObject().key("type").string("tarnu.hostChanged").key("host").json(delta);
     if (kind != nullptr) {
-        out += ",\"event\":{\"seq\":";
-        appendNumber(out, static_cast<double>(seq));
-        out += ",\"timeMs\":";
-        appendNumber(out, timeMs);
-        out += ",\"kind\":";
-        jsonAppendQuoted(out, kind);
-        out += '}';
+        w.key("event").beginObject();
+        w.key("seq").number(static_cast<double>(seq));
+        w.key("timeMs").number(timeMs);
+        w.key("kind").string(kind);
+        w.endObject();
     }
-    out += '}';
+    w.endObject();
     return true;
 }
 

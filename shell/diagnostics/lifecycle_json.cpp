@@ -1,69 +1,54 @@
 // Lifecycle event objects and "tarnu.lifecycle" messages.
 #include "diagnostics/lifecycle_json.h"
 
-#include "diagnostics/json_members.h"
-#include "core/json_text.h"
+#include "core/json_writer.h"
+#include "core/text_field.h"
 
 namespace tarnu {
 
 namespace {
 
-void appendDetail(std::string& out, const DiagnosticLifecycleEvent& event) {
-    out += '{';
-    bool first = true;
+void appendDetail(JsonWriter& w, const DiagnosticLifecycleEvent& event) {
+    w.beginObject();
     const std::uint32_t n = event.fieldCount < DiagnosticLifecycleEvent::kMaxFields
                                 ? event.fieldCount
                                 : DiagnosticLifecycleEvent::kMaxFields;
     for (std::uint32_t i = 0; i < n; ++i) {
         const DiagnosticLifecycleField& field = event.fields[i];
-        if (!first) out += ',';
-        first = false;
-        appendJsonQuotedField(out, field.name);
-        out += ':';
+        w.key(fieldText(field.name));
         switch (field.type) {
-        case DiagnosticFieldType::Number: jsonAppendNumber(out, field.number); break;
-        case DiagnosticFieldType::String: appendJsonQuotedField(out, field.text); break;
-        case DiagnosticFieldType::Boolean: appendJsonBool(out, field.boolean != 0); break;
-        default: out += "null"; break;
+        case DiagnosticFieldType::Number: w.number(field.number); break;
+        case DiagnosticFieldType::String: w.string(fieldText(field.text)); break;
+        case DiagnosticFieldType::Boolean: w.boolean(field.boolean != 0); break;
+        default: w.null(); break;
         }
     }
-    out += '}';
+    w.endObject();
 }
 
 template <typename EventAt>
 void appendMessage(std::string& out, std::uint32_t n, std::uint32_t dropped, EventAt eventAt) {
-    out += "{\"type\":\"tarnu.lifecycle\",\"events\":[";
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (i != 0) out += ',';
-        writeDiagnosticLifecycleEventJson(out, eventAt(i));
-    }
-    out += ']';
-    if (dropped != 0) {
-        out += ",\"dropped\":";
-        jsonAppendNumber(out, static_cast<double>(dropped));
-    }
-    out += '}';
+    JsonWriter w(out);
+    w.beginObject().key("type").string("tarnu.lifecycle");
+    w.key("events").beginArray();
+    for (std::uint32_t i = 0; i < n; ++i) writeDiagnosticLifecycleEventJson(w.valueText(), eventAt(i));
+    w.endArray();
+    if (dropped != 0) w.key("dropped").number(static_cast<double>(dropped));
+    w.endObject();
 }
 
 } // namespace
 
 void writeDiagnosticLifecycleEventJson(std::string& out, const DiagnosticLifecycleEvent& event) {
-    out += "{\"seq\":";
-    jsonAppendNumber(out, static_cast<double>(event.seq));
-    out += ",\"timeMs\":";
-    jsonAppendNumber(out, event.timeMs);
-    if (event.atFrame >= 0) {
-        out += ",\"atFrame\":";
-        jsonAppendNumber(out, static_cast<double>(event.atFrame));
-    }
-    out += ",\"kind\":";
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("seq").number(static_cast<double>(event.seq));
+    w.key("timeMs").number(event.timeMs);
+    if (event.atFrame >= 0) w.key("atFrame").number(static_cast<double>(event.atFrame));
     const char* name = diagnosticLifecycleKindName(event.kind);
-    jsonAppendQuoted(out, name != nullptr ? name : "runtimeDiagnostic");
-    if (event.fieldCount != 0) {
-        out += ",\"detail\":";
-        appendDetail(out, event);
-    }
-    out += '}';
+    w.key("kind").string(name != nullptr ? name : "runtimeDiagnostic");
+    if (event.fieldCount != 0) appendDetail(w.key("detail"), event);
+    w.endObject();
 }
 
 bool writeDiagnosticLifecycleJson(std::string& out, const DiagnosticLifecycleEvent* events,

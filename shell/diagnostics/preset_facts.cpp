@@ -1,18 +1,15 @@
 // Bank and preset-state objects of the hello.
 #include "diagnostics/preset_facts.h"
 
+#include "core/json_writer.h"
 #include "core/text_field.h"
-#include "diagnostics/json_members.h"
-#include "core/json_text.h"
 
 namespace tarnu {
 
 namespace {
 
-void appendCountIfAny(std::string& out, bool& first, const char* key, std::int32_t value) {
-    if (value < 0) return;
-    appendJsonKey(out, first, key);
-    jsonAppendNumber(out, value);
+void countIfAny(JsonWriter& w, const char* key, std::int32_t value) {
+    if (value >= 0) w.key(key).number(value);
 }
 
 } // namespace
@@ -25,47 +22,38 @@ bool describeCompiledBank(std::uint32_t, BankFacts& facts) {
 }
 
 void writeDiagnosticBankJson(std::string& out, const BankFacts& f) {
-    out += '{';
-    bool first = true;
-    appendJsonKey(out, first, "id");
-    appendJsonQuotedField(out, f.id);
-    appendJsonTextIfAny(out, first, "name", f.name);
-    appendJsonTextIfAny(out, first, "kind", f.kind);
-    appendJsonTextIfAny(out, first, "version", f.version);
-    appendJsonTextIfAny(out, first, "sha256", f.sha256);
-    appendJsonTextIfAny(out, first, "source", f.source);
-    appendJsonTextIfAny(out, first, "entryId", f.entryId);
-    appendCountIfAny(out, first, "index", f.index);
-    appendCountIfAny(out, first, "zoneCount", f.zoneCount);
-    appendCountIfAny(out, first, "roundRobinGroups", f.roundRobinGroups);
-    appendCountIfAny(out, first, "chokeGroups", f.chokeGroups);
-    appendCountIfAny(out, first, "velocityLayers", f.velocityLayers);
-    appendCountIfAny(out, first, "padCount", f.padCount);
-    out += '}';
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("id").string(fieldText(f.id));
+    w.stringIfAny("name", fieldText(f.name));
+    w.stringIfAny("kind", fieldText(f.kind));
+    w.stringIfAny("version", fieldText(f.version));
+    w.stringIfAny("sha256", fieldText(f.sha256));
+    w.stringIfAny("source", fieldText(f.source));
+    w.stringIfAny("entryId", fieldText(f.entryId));
+    countIfAny(w, "index", f.index);
+    countIfAny(w, "zoneCount", f.zoneCount);
+    countIfAny(w, "roundRobinGroups", f.roundRobinGroups);
+    countIfAny(w, "chokeGroups", f.chokeGroups);
+    countIfAny(w, "velocityLayers", f.velocityLayers);
+    countIfAny(w, "padCount", f.padCount);
+    w.endObject();
 }
 
 bool writeDiagnosticBanksJson(std::string&) { return false; }
 
 void writeDiagnosticPresetStateJson(std::string& out, const PresetStateFacts& f) {
-    out += '{';
-    bool first = true;
-    appendJsonKey(out, first, "factoryCount");
-    jsonAppendNumber(out, static_cast<double>(f.factoryCount));
-    appendJsonTextIfAny(out, first, "currentId", f.currentId);
-    appendJsonTextIfAny(out, first, "currentName", f.currentName);
-    appendJsonKey(out, first, "dirty");
-    appendJsonBool(out, f.dirty != 0);
-    appendJsonKey(out, first, "userPresetsSupported");
-    appendJsonBool(out, f.userPresetsSupported != 0);
-    if (f.lastStateBytes >= 0) {
-        appendJsonKey(out, first, "lastStateBytes");
-        jsonAppendNumber(out, static_cast<double>(f.lastStateBytes));
-    }
-    if (f.bank.present == 1 && !fieldText(f.bank.id).empty()) {
-        appendJsonKey(out, first, "bank");
-        writeDiagnosticBankJson(out, f.bank);
-    }
-    out += '}';
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("factoryCount").number(static_cast<double>(f.factoryCount));
+    w.stringIfAny("currentId", fieldText(f.currentId));
+    w.stringIfAny("currentName", fieldText(f.currentName));
+    w.key("dirty").boolean(f.dirty != 0);
+    w.key("userPresetsSupported").boolean(f.userPresetsSupported != 0);
+    if (f.lastStateBytes >= 0) w.key("lastStateBytes").number(static_cast<double>(f.lastStateBytes));
+    if (f.bank.present == 1 && !fieldText(f.bank.id).empty())
+        writeDiagnosticBankJson(w.key("bank").valueText(), f.bank);
+    w.endObject();
 }
 
 } // namespace tarnu

@@ -1,9 +1,9 @@
 // Runtime health report and its "tarnu-plugin-runtime-diagnostic/v1" entry documents.
 #include "diagnostics/runtime_health.h"
 
-#include "diagnostics/json_members.h"
+#include "core/json_writer.h"
+#include "core/text_field.h"
 #include "diagnostics/runtime_diagnostic_names.h"
-#include "core/json_text.h"
 
 namespace tarnu {
 
@@ -16,33 +16,30 @@ RuntimeDiagnosticSeverity severityOf(const tarnu_runtime_diagnostic& entry) {
 void appendRuntimeDiagnosticJson(std::string& out, const tarnu_runtime_diagnostic& entry,
                                  const char* moduleId, const char* version, double sampleRate,
                                  std::int32_t maxBlockFrames) {
-    out += "{\"format\":\"tarnu-plugin-runtime-diagnostic/v1\",\"schemaVersion\":1,\"sequence\":";
-    appendJsonDecimal(out, entry.sequence);
-    out += ",\"code\":";
-    jsonAppendQuoted(out, runtimeDiagnosticCodeName(entry.code));
-    out += ",\"severity\":";
-    jsonAppendQuoted(out, runtimeDiagnosticSeverityName(entry.severity));
-    out += ",\"phase\":";
-    jsonAppendQuoted(out, runtimeDiagnosticPhaseName(entry.phase));
-    out += ",\"component\":\"shell\",\"message\":";
-    appendJsonQuotedField(out, entry.message);
-    out += ",\"recoverable\":";
-    appendJsonBool(out, severityOf(entry) <= RuntimeDiagnosticSeverity::Warning);
-    out += ",\"identity\":{\"moduleId\":";
-    jsonAppendQuoted(out, moduleId != nullptr ? moduleId : "unknown");
-    out += ",\"version\":";
-    jsonAppendQuoted(out, version != nullptr ? version : "unknown");
-    out += ",\"target\":\"vst3\"},\"configuration\":{\"sampleRate\":";
-    jsonAppendNumber(out, sampleRate);
-    out += ",\"maxBlockFrames\":";
-    appendJsonDecimal(out, maxBlockFrames);
-    out += "},\"occurrence\":{\"count\":1}";
-    if (entry.detail[0] != '\0') {
-        out += ",\"context\":{\"detail\":";
-        appendJsonQuotedField(out, entry.detail);
-        out += '}';
-    }
-    out += '}';
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("format").string("tarnu-plugin-runtime-diagnostic/v1");
+    w.key("schemaVersion").integer(1);
+    w.key("sequence").integer(entry.sequence);
+    w.key("code").string(runtimeDiagnosticCodeName(entry.code));
+    w.key("severity").string(runtimeDiagnosticSeverityName(entry.severity));
+    w.key("phase").string(runtimeDiagnosticPhaseName(entry.phase));
+    w.key("component").string("shell");
+    w.key("message").string(fieldText(entry.message));
+    w.key("recoverable").boolean(severityOf(entry) <= RuntimeDiagnosticSeverity::Warning);
+    w.key("identity").beginObject();
+    w.key("moduleId").string(moduleId != nullptr ? moduleId : "unknown");
+    w.key("version").string(version != nullptr ? version : "unknown");
+    w.key("target").string("vst3");
+    w.endObject();
+    w.key("configuration").beginObject();
+    w.key("sampleRate").number(sampleRate);
+    w.key("maxBlockFrames").integer(maxBlockFrames);
+    w.endObject();
+    w.key("occurrence").beginObject().key("count").integer(1).endObject();
+    if (entry.detail[0] != '\0')
+        w.key("context").beginObject().key("detail").string(fieldText(entry.detail)).endObject();
+    w.endObject();
 }
 
 const char* statusOf(const tarnu_runtime_diagnostic_ring& ring, std::uint32_t held, bool failed) {
@@ -66,32 +63,31 @@ std::string writeRuntimeHealthJson(const tarnu_runtime_diagnostic_ring& ring, co
     const std::uint32_t held =
         ring.count < kTarnuRuntimeDiagnosticCapacity ? ring.count : kTarnuRuntimeDiagnosticCapacity;
     std::string out;
-    out += "{\"format\":\"tarnu-runtime-health/v1\",\"schemaVersion\":1,\"instanceId\":\"vst3\","
-           "\"lifecycle\":";
-    jsonAppendQuoted(out, failed ? "failed" : "configured");
-    out += ",\"status\":";
-    jsonAppendQuoted(out, statusOf(ring, held, failed));
-    out += ",\"counters\":{\"diagnostics\":";
-    appendJsonDecimal(out, held);
-    out += ",\"diagnostics.dropped\":";
-    appendJsonDecimal(out, ring.dropped);
-    out += "},\"diagnostics\":[";
-    for (std::uint32_t i = 0; i < held; ++i) {
-        if (i != 0) out += ',';
-        appendRuntimeDiagnosticJson(out, ring.entries[i], moduleId, version, sampleRate,
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("format").string("tarnu-runtime-health/v1");
+    w.key("schemaVersion").integer(1);
+    w.key("instanceId").string("vst3");
+    w.key("lifecycle").string(failed ? "failed" : "configured");
+    w.key("status").string(statusOf(ring, held, failed));
+    w.key("counters").beginObject();
+    w.key("diagnostics").integer(held);
+    w.key("diagnostics.dropped").integer(ring.dropped);
+    w.endObject();
+    w.key("diagnostics").beginArray();
+    for (std::uint32_t i = 0; i < held; ++i)
+        appendRuntimeDiagnosticJson(w.valueText(), ring.entries[i], moduleId, version, sampleRate,
                                     maxBlockFrames);
-    }
-    out += ']';
+    w.endArray();
     if (ring.firstErrorSequence != 0) {
         for (std::uint32_t i = 0; i < held; ++i) {
             if (ring.entries[i].sequence != ring.firstErrorSequence) continue;
-            out += ",\"firstError\":";
-            appendRuntimeDiagnosticJson(out, ring.entries[i], moduleId, version, sampleRate,
-                                        maxBlockFrames);
+            appendRuntimeDiagnosticJson(w.key("firstError").valueText(), ring.entries[i], moduleId,
+                                        version, sampleRate, maxBlockFrames);
             break;
         }
     }
-    out += '}';
+    w.endObject();
     return out;
 }
 

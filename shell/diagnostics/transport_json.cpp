@@ -3,8 +3,7 @@
 
 #include <cmath>
 
-#include "diagnostics/json_members.h"
-#include "core/json_text.h"
+#include "core/json_writer.h"
 
 namespace tarnu {
 
@@ -15,48 +14,38 @@ const char* sourceName(std::uint8_t value) {
     return value < sizeof NAMES / sizeof NAMES[0] ? NAMES[value] : "none";
 }
 
-void appendFlag(std::string& out, const char* key, std::uint8_t value) {
-    out += key;
-    appendJsonBool(out, value != 0);
-}
-
 } // namespace
 
 void writeDiagnosticTransportJson(std::string& out, const TransportFact& f) {
-    out += "{\"type\":\"tarnu.transport\",\"frame\":{\"atFrame\":";
-    jsonAppendNumber(out, static_cast<double>(f.atFrame));
-    out += ",\"source\":";
-    jsonAppendQuoted(out, sourceName(f.source));
-    out += ",\"state\":{";
-    appendFlag(out, "\"playing\":", f.playing);
-    appendFlag(out, ",\"recording\":", f.recording);
-    appendFlag(out, ",\"looping\":", f.looping);
-    out += ",\"tempo\":";
-    jsonAppendNumber(out, f.tempo);
-    out += ",\"timeSignature\":{\"numerator\":";
-    jsonAppendNumber(out, f.numerator);
-    out += ",\"denominator\":";
-    jsonAppendNumber(out, f.denominator);
-    out += "},\"ppqPosition\":";
-    jsonAppendNumber(out, f.ppqPosition);
-    out += ",\"barPositionPpq\":";
-    jsonAppendNumber(out, f.barPositionPpq);
+    JsonWriter w(out);
+    w.beginObject().key("type").string("tarnu.transport");
+    w.key("frame").beginObject();
+    w.key("atFrame").number(static_cast<double>(f.atFrame));
+    w.key("source").string(sourceName(f.source));
+    w.key("state").beginObject();
+    w.key("playing").boolean(f.playing != 0);
+    w.key("recording").boolean(f.recording != 0);
+    w.key("looping").boolean(f.looping != 0);
+    w.key("tempo").number(f.tempo);
+    w.key("timeSignature").beginObject();
+    w.key("numerator").number(f.numerator);
+    w.key("denominator").number(f.denominator);
+    w.endObject();
+    w.key("ppqPosition").number(f.ppqPosition);
+    w.key("barPositionPpq").number(f.barPositionPpq);
     // A loop point means something only when the host reported the loop.
-    out += ",\"loopStartPpq\":";
-    jsonAppendNumber(out, f.hasLoop == 1 ? f.loopStartPpq : NAN);
-    out += ",\"loopEndPpq\":";
-    jsonAppendNumber(out, f.hasLoop == 1 ? f.loopEndPpq : NAN);
-    out += ",\"sampleRate\":";
-    jsonAppendNumber(out, f.sampleRate > 0 ? f.sampleRate : NAN);
-    out += ",\"projectTimeSamples\":";
-    jsonAppendNumber(out, static_cast<double>(f.projectTimeSamples));
-    out += "},\"capabilities\":{";
-    appendFlag(out, "\"tempo\":", f.hasTempo);
-    appendFlag(out, ",\"timeSignature\":", f.hasTimeSignature);
-    appendFlag(out, ",\"position\":", f.hasPosition);
-    appendFlag(out, ",\"loop\":", f.hasLoop);
-    appendFlag(out, ",\"canSetTempo\":", f.canSetTempo);
-    out += "}}}";
+    w.key("loopStartPpq").number(f.hasLoop == 1 ? f.loopStartPpq : NAN);
+    w.key("loopEndPpq").number(f.hasLoop == 1 ? f.loopEndPpq : NAN);
+    w.key("sampleRate").number(f.sampleRate > 0 ? f.sampleRate : NAN);
+    w.key("projectTimeSamples").number(static_cast<double>(f.projectTimeSamples));
+    w.endObject();
+    w.key("capabilities").beginObject();
+    w.key("tempo").boolean(f.hasTempo != 0);
+    w.key("timeSignature").boolean(f.hasTimeSignature != 0);
+    w.key("position").boolean(f.hasPosition != 0);
+    w.key("loop").boolean(f.hasLoop != 0);
+    w.key("canSetTempo").boolean(f.canSetTempo != 0);
+    w.endObject().endObject().endObject();
 }
 
 } // namespace tarnu

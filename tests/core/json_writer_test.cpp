@@ -37,21 +37,28 @@ TEST(JsonWriter, QuotesKeysAndStringsAsTheTextHelpersDo) {
   expected += ']';
 
   std::string text;
-  JsonWriter(text).beginArray().beginObject().key(raw).string(raw).endObject();
-  JsonWriter(text).string(std::string_view("a\0b", 3)).endArray();
+  JsonWriter(text).beginArray().beginObject().key(raw).string(raw).endObject()
+      .string(std::string_view("a\0b", 3)).endArray();
   EXPECT_EQ(text, expected);
   EXPECT_NE(text.find("\\u0000"), std::string::npos);
 }
 
-TEST(JsonWriter, ContinuesTextOthersWrote) {
-  std::string text = R"({"type":"t")";
-  JsonWriter w(text);
+TEST(JsonWriter, AppendsToTextOthersWrote) {
+  // A new writer adds no comma of its own: a document appended to any text stays as written.
+  std::string text = "<";
+  JsonWriter(text).beginObject().key("a").integer(1).endObject();
+  EXPECT_EQ(text, R"(<{"a":1})");
+
+  // A continuing writer follows members already there; values written straight into the text
+  // take their commas from valueText().
+  text = R"({"type":"t")";
+  JsonWriter w = JsonWriter::continuing(text);
   w.key("list").beginArray();
   for (int i = 0; i < 3; ++i) tarnu::jsonAppendNumber(w.valueText(), i);
   w.endArray();
-  text += R"(,"raw":1)";
+  tarnu::jsonAppendQuoted(w.key("raw").valueText(), "r");
   w.key("last").string(std::string("s")).endObject();
-  EXPECT_EQ(text, R"({"type":"t","list":[0,1,2],"raw":1,"last":"s"})");
+  EXPECT_EQ(text, R"({"type":"t","list":[0,1,2],"raw":"r","last":"s"})");
 }
 
 }  // namespace
