@@ -58,8 +58,10 @@ void TarnuController::handleBridgeMessage(const char* data, std::size_t size) tr
         sendHello();
         return;
     }
-    if (action == DiagnosticBridgeAction::stimulus)
+    if (action == DiagnosticBridgeAction::stimulus) {
+        handleStimulus(message, message.stimulusKind);
         return;
+    }
     if (action == DiagnosticBridgeAction::unsubscribe) {
         diagFeedMask = 0;
         diagFeedHz = 0;
@@ -192,7 +194,7 @@ void TarnuController::restoreStateFromUi(const BridgeMessage& message, std::size
     const SamplerPadOverrides pads = state.hasSampler ? state.pads : SamplerPadOverrides{};
     if (bankBridge.applyPadOverrides(pads))
         bankControl.adoptRestoredPadOverrides(pads);
-    bankControl.sendBankState("restore");
+    sendBankState("restore");
     DiagnosticLifecycleEvent& event = recordLifecycle(DiagnosticLifecycleKind::StateRestored, -1);
     event.addNumber("stateBytes", static_cast<double>(size));
     event.addString("source", "ui");

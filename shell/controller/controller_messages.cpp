@@ -55,7 +55,8 @@ tresult PLUGIN_API TarnuController::notify(IMessage* message) try {
         return kResultOk;
     }
     if (idIs(id, peer::kSignal)) {
-        jsonPayload(message, bytes, size);
+        if (jsonPayload(message, bytes, size))
+            adoptSignalMessage(bytes, size);
         return kResultOk;
     }
     if (idIs(id, peer::kHostFacts)) {

@@ -38,7 +38,7 @@ tresult PLUGIN_API TarnuController::setComponentState(IBStream* stream) try {
         adoptCcMap(chunk.ccMap);
     // The processor has the same pads from its own state; no peer message for them.
     bankControl.adoptRestoredPadOverrides(chunk.hasSampler ? chunk.pads : SamplerPadOverrides{});
-    bankControl.sendBankState("restore");
+    sendBankState("restore");
 
     DiagnosticLifecycleEvent& event = recordLifecycle(DiagnosticLifecycleKind::StateRestored, -1);
     event.addNumber("stateBytes", static_cast<double>(text.size()));
@@ -63,7 +63,7 @@ tresult PLUGIN_API TarnuController::setState(IBStream* stream) try {
     if (chunk.hasCcMap)
         adoptCcMap(chunk.ccMap);
     bankControl.adoptRestoredPadOverrides(chunk.hasSampler ? chunk.pads : SamplerPadOverrides{});
-    bankControl.sendBankState("restore");
+    sendBankState("restore");
     return kResultOk;
 } catch (...) {
     return kInternalError;

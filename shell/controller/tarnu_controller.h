@@ -85,6 +85,17 @@ public:
     void adoptHostFacts(const HostFacts& facts);
     void adoptTransportFact(const TransportFact& fact);
 
+    // Hooks this product leaves empty: a processor's signal feed, the host's tempo, diagnostic
+    // stimuli from the page and reports to the processor. A stimulus applies no preset here.
+    void adoptSignalMessage(const void* data, Steinberg::uint32 size);
+    void bridgeHostTempo(const TransportFact& fact);
+    void handleStimulus(const BridgeMessage& stimulus, const std::string& kind);
+    void sendStimulusToProcessor(const BridgeMessage& stimulus);
+    void sendDiagnosticReport();
+    bool applyPresetStimulus(const BridgeMessage& stimulus);
+    // The bank control's state to the page, with a reason and optionally an error and the id asked for.
+    void sendBankState(const char* reason, const char* errorCode = nullptr, const char* requestedId = nullptr);
+
     // Peer messages to the processor; skipped when no message object can be had.
     void sendCcMapToProcessor();
     void sendPresetLoadedToProcessor(const void* bytes, Steinberg::uint32 size);
