@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "core/json_text.h"
+#include "core/json_writer.h"
 
 namespace tarnu {
 
@@ -63,13 +63,12 @@ uint32_t CcActivityFeed::drain(int64_t now, CcActivityRecord* out, uint32_t capa
 }
 
 void writeMidiCcJson(std::string& text, const CcActivityRecord& record) {
-  text += "{\"type\":\"tarnu.midiCc\",\"cc\":";
-  jsonAppendNumber(text, record.cc);
-  text += ",\"channel\":";
-  jsonAppendNumber(text, record.channel);
-  text += ",\"value\":";
-  jsonAppendNumber(text, record.value);
-  text += '}';
+  JsonWriter w(text);
+  w.beginObject().key("type").string("tarnu.midiCc");
+  w.key("cc").number(record.cc);
+  w.key("channel").number(record.channel);
+  w.key("value").number(record.value);
+  w.endObject();
 }
 
 }  // namespace tarnu

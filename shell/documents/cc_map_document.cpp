@@ -1,8 +1,8 @@
 // CC-map document writing and reading.
 #include "documents/cc_map_document.h"
 
+#include "core/json_writer.h"
 #include "documents/document_readers.h"
-#include "core/json_text.h"
 #include "params/parameter_table.h"
 
 namespace tarnu {
@@ -27,36 +27,22 @@ uint8_t valueOf(const char* const (&words)[N], const std::string& word) {
   return 0;
 }
 
-void appendWordMember(std::string& text, const char* key, const char* word) {
-  if (word == nullptr) return;
-  text += ",\"";
-  text += key;
-  text += "\":";
-  jsonAppendQuoted(text, word);
+void appendWordMember(JsonWriter& w, const char* key, const char* word) {
+  if (word != nullptr) w.key(key).string(word);
 }
 
-void appendBinding(std::string& text, const CcBinding& b) {
-  text += "{\"cc\":";
-  jsonAppendNumber(text, b.cc);
-  text += ",\"path\":";
-  jsonAppendQuoted(text, TARNU_PARAMS[b.paramIndex].path);
-  if (b.channel != 0) {
-    text += ",\"channel\":";
-    jsonAppendNumber(text, b.channel);
-  }
-  if (b.hasMin) {
-    text += ",\"min\":";
-    jsonAppendNumber(text, b.min);
-  }
-  if (b.hasMax) {
-    text += ",\"max\":";
-    jsonAppendNumber(text, b.max);
-  }
-  appendWordMember(text, "curve", wordOf(kCurveWords, b.curve));
-  appendWordMember(text, "valueMode", wordOf(kValueModeWords, b.valueMode));
-  appendWordMember(text, "takeover", wordOf(kTakeoverWords, b.takeover));
-  if (!b.enabled) text += ",\"enabled\":false";
-  text += '}';
+void appendBinding(JsonWriter& w, const CcBinding& b) {
+  w.beginObject();
+  w.key("cc").number(b.cc);
+  w.key("path").string(TARNU_PARAMS[b.paramIndex].path);
+  if (b.channel != 0) w.key("channel").number(b.channel);
+  if (b.hasMin) w.key("min").number(b.min);
+  if (b.hasMax) w.key("max").number(b.max);
+  appendWordMember(w, "curve", wordOf(kCurveWords, b.curve));
+  appendWordMember(w, "valueMode", wordOf(kValueModeWords, b.valueMode));
+  appendWordMember(w, "takeover", wordOf(kTakeoverWords, b.takeover));
+  if (!b.enabled) w.key("enabled").boolean(false);
+  w.endObject();
 }
 
 // Reads one element of a binding array; a usable binding is appended to the map.
@@ -127,23 +113,23 @@ bool parseBindingArray(Reader& r, CcMap& map) {
 }  // namespace
 
 void writeCcMapJson(std::string& text, const CcMap& map) {
-  text += "{\"version\":1,\"bindings\":[";
-  bool first = true;
+  JsonWriter w(text);
+  w.beginObject().key("version").integer(1);
+  w.key("bindings").beginArray();
   const uint32_t used = ccMapUsed(map);
   for (uint32_t i = 0; i < used; ++i) {
     const CcBinding& b = map.bindings[i];
     if (b.paramIndex < 0 || b.paramIndex >= static_cast<int32_t>(TARNU_PARAM_COUNT)) continue;
-    if (!first) text += ',';
-    first = false;
-    appendBinding(text, b);
+    appendBinding(w, b);
   }
-  text += "]}";
+  w.endArray().endObject();
 }
 
 void writeCcMapChangedJson(std::string& text, const CcMap& map) {
-  text += "{\"type\":\"tarnu.ccMapChanged\",\"map\":";
-  writeCcMapJson(text, map);
-  text += '}';
+  JsonWriter w(text);
+  w.beginObject().key("type").string("tarnu.ccMapChanged");
+  writeCcMapJson(w.key("map").valueText(), map);
+  w.endObject();
 }
 
 bool parseCcMapValue(Reader& r, CcMap& map, bool& seen) {

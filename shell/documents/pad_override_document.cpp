@@ -1,8 +1,8 @@
 // The pad-override map document, written and read, with each field's accepted values.
 #include <cmath>
 
+#include "core/json_writer.h"
 #include "documents/document_readers.h"
-#include "core/json_text.h"
 #include "documents/pad_overrides.h"
 
 namespace tarnu {
@@ -72,27 +72,17 @@ void takePad(SamplerPadOverrides& set, SamplerPadOverride&& pad) {
 }  // namespace
 
 void writeSamplerPadOverridesJson(std::string& text, const SamplerPadOverrides& set) {
-  text += '{';
-  bool firstPad = true;
+  JsonWriter w(text);
+  w.beginObject();
   for (const SamplerPadOverride& pad : set.entries) {
     if (pad.padId.empty() || pad.mask == 0) continue;
-    if (!firstPad) text += ',';
-    firstPad = false;
-    jsonAppendQuoted(text, pad.padId.data(), pad.padId.size());
-    text += ":{";
-    bool firstField = true;
+    w.key(pad.padId).beginObject();
     for (uint32_t bit = 0; bit < kPadOverrideFieldCount; ++bit) {
-      if ((pad.mask & (1u << bit)) == 0) continue;
-      if (!firstField) text += ',';
-      firstField = false;
-      text += '"';
-      text += kFields[bit].key;
-      text += "\":";
-      jsonAppendNumber(text, pad.*kFields[bit].field);
+      if ((pad.mask & (1u << bit)) != 0) w.key(kFields[bit].key).number(pad.*kFields[bit].field);
     }
-    text += '}';
+    w.endObject();
   }
-  text += '}';
+  w.endObject();
 }
 
 bool parsePadOverrideMap(Reader& r, SamplerPadOverrides& set) {

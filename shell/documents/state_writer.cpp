@@ -1,7 +1,7 @@
 // Writing the state document.
 #include "core/base64.h"
+#include "core/json_writer.h"
 #include "documents/cc_map_document.h"
-#include "core/json_text.h"
 #include "documents/state_document.h"
 #include "params/parameter_table.h"
 
@@ -11,23 +11,16 @@ namespace {
 
 bool given(const char* s) { return s != nullptr && s[0] != 0; }
 
-void appendTextMember(std::string& text, const char* key, const char* value) {
-  text += ",\"";
-  text += key;
-  text += "\":";
-  jsonAppendQuoted(text, value);
-}
-
-void appendBank(std::string& text, const BankStateRefOut& bank) {
-  text += ",\"bank\":{\"version\":1";
-  appendTextMember(text, "id", bank.id);
-  if (given(bank.bankVersion)) appendTextMember(text, "bankVersion", bank.bankVersion);
-  if (given(bank.sha256)) appendTextMember(text, "sha256", bank.sha256);
-  if (given(bank.locator)) appendTextMember(text, "locator", bank.locator);
-  appendTextMember(text, "source", given(bank.source) ? bank.source : "embedded");
-  if (given(bank.instrument)) appendTextMember(text, "instrument", bank.instrument);
-  if (given(bank.presetId)) appendTextMember(text, "presetId", bank.presetId);
-  text += '}';
+void appendBank(JsonWriter& w, const BankStateRefOut& bank) {
+  w.beginObject().key("version").integer(1);
+  w.key("id").string(bank.id);
+  if (given(bank.bankVersion)) w.key("bankVersion").string(bank.bankVersion);
+  if (given(bank.sha256)) w.key("sha256").string(bank.sha256);
+  if (given(bank.locator)) w.key("locator").string(bank.locator);
+  w.key("source").string(given(bank.source) ? bank.source : "embedded");
+  if (given(bank.instrument)) w.key("instrument").string(bank.instrument);
+  if (given(bank.presetId)) w.key("presetId").string(bank.presetId);
+  w.endObject();
 }
 
 }  // namespace
@@ -38,41 +31,34 @@ std::string writeStateJson(const double values[kStateParamCount], int32_t variat
   static_assert(kStateParamCount == TARNU_PARAM_COUNT, "the state holds every parameter");
   std::string text;
   text.reserve(871);
-  text += "{\"params\":{";
-  for (uint32_t i = 0; i < kStateParamCount; ++i) {
-    if (i != 0) text += ',';
-    jsonAppendQuoted(text, TARNU_PARAMS[i].path);
-    text += ':';
-    jsonAppendNumber(text, values[i]);
-  }
-  text += '}';
-  if (variation >= 0) {
-    text += ",\"variation\":";
-    jsonAppendNumber(text, variation);
-  }
-  if (ccMap) {
-    text += ",\"ccMap\":";
-    writeCcMapJson(text, *ccMap);
-  }
-  if (assetFault != 0) appendTextMember(text, "samplerAssetFault", samplerAssetDiagnosticName(assetFault));
+  JsonWriter w(text);
+  w.beginObject();
+  w.key("params").beginObject();
+  for (uint32_t i = 0; i < kStateParamCount; ++i) w.key(TARNU_PARAMS[i].path).number(values[i]);
+  w.endObject();
+  if (variation >= 0) w.key("variation").number(variation);
+  if (ccMap) writeCcMapJson(w.key("ccMap").valueText(), *ccMap);
+  if (assetFault != 0) w.key("samplerAssetFault").string(samplerAssetDiagnosticName(assetFault));
   if (zoneProgram != 0) {
-    text += ",\"samplerZoneAbi\":\"tarnu-quadrel-sampler/zone-layer/v1\",\"samplerZoneVersion\":1";
-    appendTextMember(text, "samplerZoneProgram", samplerZoneProgramName(zoneProgram));
+    w.key("samplerZoneAbi").string("tarnu-quadrel-sampler/zone-layer/v1");
+    w.key("samplerZoneVersion").integer(1);
+    w.key("samplerZoneProgram").string(samplerZoneProgramName(zoneProgram));
   }
   if (pads && !pads->entries.empty()) {
-    text += ",\"sampler\":{\"v\":1,\"pads\":";
-    writeSamplerPadOverridesJson(text, *pads);
-    text += '}';
+    w.key("sampler").beginObject().key("v").integer(1);
+    writeSamplerPadOverridesJson(w.key("pads").valueText(), *pads);
+    w.endObject();
   }
-  if (bank && given(bank->id)) appendBank(text, *bank);
+  if (bank && given(bank->id)) appendBank(w.key("bank"), *bank);
   if (authored && authored->data != nullptr && authored->size >= 1) {
-    text += ",\"authoredState\":{\"v\":";
-    jsonAppendNumber(text, authored->version);
-    text += ",\"bytes\":\"";
-    base64Append(text, authored->data, authored->size);
-    text += "\"}";
+    w.key("authoredState").beginObject().key("v").number(authored->version);
+    std::string& bytes = w.key("bytes").valueText();
+    bytes += '"';
+    base64Append(bytes, authored->data, authored->size);
+    bytes += '"';
+    w.endObject();
   }
-  text += '}';
+  w.endObject();
   return text;
 }
 
