@@ -1,6 +1,8 @@
 // brisquelle-render end to end: bad command lines fail cleanly, and a render comes back at the
 // input's rate with the plug-in's latency taken out.
 #include <sndfile.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -111,6 +114,94 @@ TEST_F(RenderTool, BadCommandLinesFailWithAMessageAndNoOutput) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << args << "\n" << r.err;
         EXPECT_FALSE(exists(dir + "out.wav")) << args;
     }
+}
+
+// Little-endian fields for hand-made headers.
+void put(std::string& b, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        b.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+// A 16-bit stereo RF64 header whose ds64 chunk claims `frames` frames, then `dataBytes` of silence.
+std::string rf64(uint64_t frames, size_t dataBytes) {
+    std::string b = "RF64";
+    put(b, 0xFFFFFFFF, 4);
+    b += "WAVEds64";
+    put(b, 28, 4);
+    put(b, frames * 4 + 36, 8);  // RIFF size
+    put(b, frames * 4, 8);       // data size
+    put(b, frames, 8);           // sample count
+    put(b, 0, 4);                // table length
+    b += "fmt ";
+    put(b, 16, 4);
+    put(b, 1, 2);
+    put(b, 2, 2);
+    put(b, 48000, 4);
+    put(b, 192000, 4);
+    put(b, 4, 2);
+    put(b, 16, 2);
+    b += "data";
+    put(b, 0xFFFFFFFF, 4);
+    return b + std::string(dataBytes, '\0');
+}
+
+// 16-bit stereo WAV whose data chunk claims `dataBytes` but holds `heldBytes`.
+std::string shortWav(uint32_t dataBytes, size_t heldBytes) {
+    std::string b = "RIFF";
+    put(b, 36 + uint64_t(dataBytes), 4);
+    b += "WAVEfmt ";
+    put(b, 16, 4);
+    put(b, 1, 2);
+    put(b, 2, 2);
+    put(b, 48000, 4);
+    put(b, 192000, 4);
+    put(b, 4, 2);
+    put(b, 16, 2);
+    b += "data";
+    put(b, dataBytes, 4);
+    return b + std::string(heldBytes, '\0');
+}
+
+TEST_F(RenderTool, LyingOrUnreadableInputFailsWithAMessageAndNoOutput) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool throughPipe;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"RF64 claiming 2^40 frames from a pipe", rf64(uint64_t(1) << 40, 4000), true,
+         "of the 1099511627776 frames its header claims"},
+        {"WAV claiming 4 GiB from a pipe", shortWav(0xFFFFFFF0u, 400), true,
+         "ends after 100 of the 1073741820 frames its header claims"},
+        {"WAV claiming 4 GiB in a 444-byte file", shortWav(0xFFFFFFF0u, 400), false,
+         "has a data chunk longer than the file"},
+        {"garbage", std::string(5000, 'x'), false, "cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = dir + "in.wav";
+        std::remove(input.c_str());
+        std::thread writer;
+        if (c.throughPipe) {
+            ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+            writer = std::thread([&] { std::ofstream(input, std::ios::binary) << c.bytes; });
+        } else {
+            std::ofstream(input, std::ios::binary) << c.bytes;
+        }
+        // Bounded in time even if the tool were to wait on the pipe forever.
+        const ToolRun r = run("--block 512 '" + input + "' '" + dir + "out.wav'");
+        if (writer.joinable())
+            writer.join();
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(exists(dir + "out.wav"));
+        EXPECT_FALSE(exists(dir + "out.wav.partial-")) << "no partial file is left";
+    }
+    // Nothing was sized by a header: no run of the tool came near the memory the claims name.
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    EXPECT_LT(children.ru_maxrss, 1024L * 1024L) << "KiB";
 }
 
 TEST_F(RenderTool, FailedRenderKeepsAnExistingOutputFile) {

@@ -1,5 +1,6 @@
 // brisquelle-render: renders a WAV file, or the built-in demo, through the Brisquelle plug-in
 // as a VST 3 host would, and writes 32-bit float stereo WAV at the input's rate.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,19 +35,41 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::vector<float> input;
+  // The input is opened before the bundle is loaded, so a bad file is reported first.
+  StereoReader reader;
+  std::vector<float> demo;
+  std::size_t demoAt = 0;
   int rate = DEMO_RATE;
+  RenderSource source;
   if (!options.input.empty()) {
-    if (!readStereoFile(options.input, input, rate, error)) return fail(error);
+    if (!reader.open(options.input, error)) return fail(error);
+    rate = reader.sampleRate();
+    source = [&reader](float* stereo, std::size_t frames, std::size_t& got, std::string& why) {
+      return reader.read(stereo, frames, got, why);
+    };
   } else {
-    input = demoSignal();
+    demo = demoSignal();
+    source = [&demo, &demoAt](float* stereo, std::size_t frames, std::size_t& got, std::string&) {
+      got = std::min(frames, demo.size() / 2 - demoAt);
+      std::copy(demo.begin() + 2 * demoAt, demo.begin() + 2 * (demoAt + got), stereo);
+      demoAt += got;
+      return true;
+    };
   }
 
-  RenderOutcome outcome;
+  StereoWriter writer;
+  std::size_t written = 0;
+  const RenderSink sink = [&](const float* stereo, std::size_t frames, std::string& why) {
+    // The output file is made with the first frames, after the bundle has loaded.
+    if (written == 0 && !writer.open(options.output, rate, why)) return false;
+    written += frames;
+    return writer.write(stereo, frames, why);
+  };
+  unsigned latency = 0;
   const auto tail = static_cast<std::size_t>(TAIL_SECONDS * rate);
-  if (!renderThroughPlugin(options, input, rate, tail, outcome, error)) return fail(error);
-  if (!writeStereoWav(options.output, outcome.output, rate, error)) return fail(error);
-  std::printf("latency: %u samples (compensated)\n", outcome.latency);
-  std::printf("rendered %zu frames at %d Hz to %s\n", outcome.output.size() / 2, rate, options.output.c_str());
+  if (!renderThroughPlugin(options, rate, tail, source, sink, latency, error)) return fail(error);
+  if (!writer.finish(error)) return fail(error);
+  std::printf("latency: %u samples (compensated)\n", latency);
+  std::printf("rendered %zu frames at %d Hz to %s\n", written, rate, options.output.c_str());
   return 0;
 }

@@ -137,11 +137,11 @@ class PluginSession {
 
 }  // namespace
 
-bool renderThroughPlugin(const RenderOptions& options, const std::vector<float>& input, int sampleRate,
-                         std::size_t tailFrames, RenderOutcome& outcome, std::string& error) {
+bool renderThroughPlugin(const RenderOptions& options, int sampleRate, std::size_t tailFrames,
+                         const RenderSource& source, const RenderSink& sink, unsigned& latency, std::string& error) {
   PluginSession session;
   if (!session.open(options.bundle, error) || !session.configure(sampleRate, options.block, error)) return false;
-  outcome.latency = session.latency();
+  latency = session.latency();
 
   // The preset first, then each setting, all at frame 0 of the first block; a later point for a
   // parameter replaces an earlier one.
@@ -149,34 +149,52 @@ bool renderThroughPlugin(const RenderOptions& options, const std::vector<float>&
   for (const ParameterSetting& setting : options.settings)
     session.queue(setting.id, tarnu_param_normalize(TARNU_PARAMS[setting.id], setting.plain));
 
-  const std::size_t inputFrames = input.size() / 2;
-  const std::size_t wanted = inputFrames + tailFrames;
-  const std::size_t total = wanted + outcome.latency;
   const auto block = static_cast<std::size_t>(options.block);
+  std::vector<float> in(2 * block), out(2 * block);
   std::vector<float> inLeft(block), inRight(block), outLeft(block), outRight(block);
   float* inputs[2] = {inLeft.data(), inRight.data()};
   float* outputs[2] = {outLeft.data(), outRight.data()};
-  outcome.output.assign(wanted * 2, 0.0f);
-
-  for (std::size_t start = 0; start < total; start += block) {
-    const std::size_t frames = std::min(block, total - start);
+  // After the input: the tail, and the latency's worth that the output drops at its start.
+  bool ended = false;
+  std::size_t silenceLeft = 0;
+  std::size_t dropped = 0;
+  for (std::size_t start = 0;; start += block) {
+    std::size_t got = 0;
+    if (!ended) {
+      if (!source(in.data(), block, got, error)) return false;
+      if (got < block) {
+        ended = true;
+        silenceLeft = tailFrames + latency;
+      }
+    }
+    std::size_t frames = got;
+    if (ended) {
+      const std::size_t pad = std::min(block - got, silenceLeft);
+      frames += pad;
+      silenceLeft -= pad;
+    }
+    if (frames == 0) break;
     for (std::size_t i = 0; i < frames; ++i) {
-      const std::size_t f = start + i;
-      inLeft[i] = f < inputFrames ? input[2 * f] : 0.0f;
-      inRight[i] = f < inputFrames ? input[2 * f + 1] : 0.0f;
+      inLeft[i] = i < got ? in[2 * i] : 0.0f;
+      inRight[i] = i < got ? in[2 * i + 1] : 0.0f;
     }
     if (!session.process(inputs, outputs, static_cast<int32>(frames))) {
       error = "the plug-in failed the block at frame " + std::to_string(start);
       return false;
     }
-    // Frame f of the output is host frame f + latency: the first `latency` frames are dropped.
+    // Output frame f is host frame f + latency: the first `latency` frames are dropped.
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < frames; ++i) {
-      const std::size_t f = start + i;
-      if (f < outcome.latency) continue;
-      const std::size_t o = f - outcome.latency;
-      outcome.output[2 * o] = outLeft[i];
-      outcome.output[2 * o + 1] = outRight[i];
+      if (dropped < latency) {
+        ++dropped;
+        continue;
+      }
+      out[2 * kept] = outLeft[i];
+      out[2 * kept + 1] = outRight[i];
+      ++kept;
     }
+    if (kept != 0 && !sink(out.data(), kept, error)) return false;
+    if (ended && silenceLeft == 0) break;
   }
   return true;
 }

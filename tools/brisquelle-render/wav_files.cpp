@@ -4,59 +4,169 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
-bool readStereoFile(const std::string& path, std::vector<float>& stereo, int& sampleRate, std::string& error) {
+namespace {
+
+// Frames read from the file at a time (mono files are widened in place).
+constexpr sf_count_t kReadFrames = 4096;
+
+sf_count_t memoryLength(void* user) { return static_cast<sf_count_t>(static_cast<StereoReader::Memory*>(user)->size); }
+
+sf_count_t memorySeek(sf_count_t offset, int whence, void* user) {
+  auto& m = *static_cast<StereoReader::Memory*>(user);
+  sf_count_t base = 0;
+  if (whence == SEEK_CUR) base = static_cast<sf_count_t>(m.position);
+  if (whence == SEEK_END) base = static_cast<sf_count_t>(m.size);
+  const sf_count_t to = base + offset;
+  if (to < 0 || to > static_cast<sf_count_t>(m.size)) return -1;
+  m.position = static_cast<std::size_t>(to);
+  return to;
+}
+
+sf_count_t memoryRead(void* into, sf_count_t count, void* user) {
+  auto& m = *static_cast<StereoReader::Memory*>(user);
+  if (count <= 0) return 0;
+  const std::size_t n = std::min(static_cast<std::size_t>(count), m.size - m.position);
+  std::memcpy(into, m.bytes + m.position, n);
+  m.position += n;
+  return static_cast<sf_count_t>(n);
+}
+
+sf_count_t memoryWrite(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t memoryTell(void* user) { return static_cast<sf_count_t>(static_cast<StereoReader::Memory*>(user)->position); }
+
+}  // namespace
+
+StereoReader::~StereoReader() {
+  if (file_ != nullptr) sf_close(file_);
+}
+
+bool StereoReader::open(const std::string& path, std::string& error) {
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) {
+  file_ = sf_open(path.c_str(), SFM_READ, &info);
+  name_ = path;
+  if (file_ == nullptr) {
     error = "cannot read " + path + ": " + sf_strerror(nullptr);
     return false;
   }
-  bool ok = true;
-  if (info.channels != 1 && info.channels != 2) {
-    error = path + " has " + std::to_string(info.channels) + " channels; only mono or stereo input is supported";
-    ok = false;
-  } else if (info.samplerate < 1) {
-    error = path + " names no sample rate";
-    ok = false;
-  }
-  if (ok) {
-    std::vector<float> samples(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
-    const sf_count_t read = sf_readf_float(file, samples.data(), info.frames);
-    if (read != info.frames) {
-      error = "cannot read all of " + path + ": " + sf_strerror(file);
-      ok = false;
-    } else if (info.channels == 2) {
-      stereo.swap(samples);
-    } else {
-      stereo.assign(samples.size() * 2, 0.0f);
-      for (std::size_t i = 0; i < samples.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = samples[i];
-    }
-    sampleRate = info.samplerate;
-  }
-  sf_close(file);
-  return ok;
+  channels_ = info.channels;
+  rate_ = info.samplerate;
+  claimed_ = info.frames;
+  return check(error);
 }
 
-bool writeStereoWav(const std::string& path, const std::vector<float>& stereo, int sampleRate, std::string& error) {
-  const std::string temporary = path + ".partial-" + std::to_string(getpid());
+bool StereoReader::openBytes(const uint8_t* bytes, std::size_t size, const std::string& name, std::string& error) {
+  static SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
+  memory_ = Memory{bytes, size, 0};
+  SF_INFO info{};
+  file_ = sf_open_virtual(&io, SFM_READ, &info, &memory_);
+  name_ = name;
+  if (file_ == nullptr) {
+    error = "cannot read " + name + ": " + sf_strerror(nullptr);
+    return false;
+  }
+  channels_ = info.channels;
+  rate_ = info.samplerate;
+  claimed_ = info.frames;
+  return check(error);
+}
+
+bool StereoReader::check(std::string& error) {
+  // A seekable file whose data chunk claims more than the file holds is read short by libsndfile,
+  // which notes the true length in its log; such a header lies, and the file is refused.
+  std::vector<char> log(16384, '\0');
+  sf_command(file_, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size() - 1));
+  const std::string text(log.data());
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    if (line.compare(0, 7, "data : ") == 0 && line.find("(should be") != std::string::npos) {
+      error = name_ + " has a data chunk longer than the file (" + line + ")";
+      return false;
+    }
+    at = end + 1;
+  }
+  if (channels_ != 1 && channels_ != 2) {
+    error = name_ + " has " + std::to_string(channels_) + " channels; only mono or stereo input is supported";
+    return false;
+  }
+  if (rate_ < 1) {
+    error = name_ + " names no sample rate";
+    return false;
+  }
+  return true;
+}
+
+bool StereoReader::read(float* stereo, std::size_t frames, std::size_t& got, std::string& error) {
+  got = 0;
+  while (got < frames) {
+    const sf_count_t want = std::min<sf_count_t>(kReadFrames, static_cast<sf_count_t>(frames - got));
+    float* at = stereo + 2 * got;
+    const sf_count_t n = sf_readf_float(file_, at, want);
+    if (n < 0 || sf_error(file_) != SF_ERR_NO_ERROR) {
+      error = "cannot read all of " + name_ + ": " + sf_strerror(file_);
+      return false;
+    }
+    if (n == 0) break;
+    if (channels_ == 1)
+      for (sf_count_t i = n; i-- > 0;) at[2 * i] = at[2 * i + 1] = at[i];
+    got += static_cast<std::size_t>(n);
+    delivered_ += n;
+  }
+  // A stream of unknown length names no count; any other file must hold what its header says.
+  if (got < frames && claimed_ != SF_COUNT_MAX && delivered_ < claimed_) {
+    error = name_ + " ends after " + std::to_string(delivered_) + " of the " + std::to_string(claimed_) +
+            " frames its header claims";
+    return false;
+  }
+  return true;
+}
+
+StereoWriter::~StereoWriter() {
+  if (file_ != nullptr) {
+    sf_close(file_);
+    std::remove(temporary_.c_str());
+  }
+}
+
+bool StereoWriter::open(const std::string& path, int sampleRate, std::string& error) {
+  path_ = path;
+  temporary_ = path + ".partial-" + std::to_string(getpid());
   SF_INFO info{};
   info.samplerate = sampleRate;
   info.channels = 2;
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-  SNDFILE* file = sf_open(temporary.c_str(), SFM_WRITE, &info);
-  if (file == nullptr) {
+  file_ = sf_open(temporary_.c_str(), SFM_WRITE, &info);
+  if (file_ == nullptr) {
     error = "cannot write " + path + ": " + sf_strerror(nullptr);
     return false;
   }
-  const auto frames = static_cast<sf_count_t>(stereo.size() / 2);
-  const bool written = sf_writef_float(file, stereo.data(), frames) == frames;
-  if (!written) error = "cannot write " + path + ": " + sf_strerror(file);
+  return true;
+}
+
+bool StereoWriter::write(const float* stereo, std::size_t frames, std::string& error) {
+  const auto count = static_cast<sf_count_t>(frames);
+  if (sf_writef_float(file_, stereo, count) == count) return true;
+  error = "cannot write " + path_ + ": " + sf_strerror(file_);
+  return false;
+}
+
+bool StereoWriter::finish(std::string& error) {
+  if (file_ == nullptr) {
+    error = "nothing was rendered to " + path_;
+    return false;
+  }
+  SNDFILE* file = file_;
+  file_ = nullptr;
   const bool closed = sf_close(file) == 0;
-  if (written && !closed) error = "cannot finish " + path;
-  if (written && closed && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-  if (written && closed) error = "cannot move the finished file to " + path;
-  std::remove(temporary.c_str());
+  if (!closed) error = "cannot finish " + path_;
+  if (closed && std::rename(temporary_.c_str(), path_.c_str()) == 0) return true;
+  if (closed) error = "cannot move the finished file to " + path_;
+  std::remove(temporary_.c_str());
   return false;
 }
