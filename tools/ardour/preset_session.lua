@@ -27,6 +27,12 @@ local function now_ms() return ARDOUR.LuaAPI.monotonic_time() / 1000 end
 -- The script's own wait: the preload turns it into main-loop iterations.
 local function wait(ms) ARDOUR.LuaAPI.usleep(ms * 1000) end
 
+-- A wait that runs no main loop: the audio engine goes on, the plug-in's cadence clock does not.
+local function spin(ms)
+  local deadline = now_ms() + ms
+  while now_ms() < deadline do end
+end
+
 local function near(a, b) return math.abs(a - b) <= 1e-3 * math.max(1, math.abs(b)) end
 
 -- Ardour's view of the parameters (its shadow values, what a GUI shows).
@@ -39,14 +45,14 @@ end
 local function describe(values)
   local parts = {}
   for _, id in ipairs({SYNC_LEFT, SYNC_RIGHT, TONE_HIGH, MIX_WET}) do
-    parts[#parts + 1] = string.format("%s %g", NAMES[id], values[id])
+    parts[#parts + 1] = string.format("%s %.9g", NAMES[id], values[id] or 0 / 0)
   end
   return table.concat(parts, ", ")
 end
 
 local function expect(values, wanted, what)
   for id, v in pairs(wanted) do
-    check(near(values[id], v), string.format("%s: %s is %g, not %g", what, NAMES[id], values[id], v))
+    check(values[id] and near(values[id], v), string.format("%s: %s is %s, not %g", what, NAMES[id], tostring(values[id]), v))
   end
 end
 
@@ -123,14 +129,20 @@ local function main()
   check(plugin:load_preset(preset), "Ardour refused the preset")
   say("load_preset(\"Dotted Pong\") returned after %.1f ms", now_ms() - t0)
   say("  right after: %s", describe(read_params(plug)))
+  -- Before any tick: the processor takes the preset from the program change Ardour hands it.
+  spin(200)
+  local early = kernel_values(mark)
+  if early then
+    say("  200 ms later, no main loop run: the kernel received %s", describe(early))
+    expect(early, DOTTED, "the kernel's values before any tick")
+  end
   wait(300)
   local after = read_params(plug)
   say("  after 300 ms of main loop: %s", describe(after))
   expect(after, DOTTED, "Ardour's values after the preset")
   local sent, marked = kernel_values(mark)
   if sent then
-    say("  the kernel received: sync.left %s, sync.right %s, tone.high %s, mix.wet %s",
-        tostring(sent[SYNC_LEFT]), tostring(sent[SYNC_RIGHT]), tostring(sent[TONE_HIGH]), tostring(sent[MIX_WET]))
+    say("  the kernel received: %s", describe(sent))
     expect(sent, DOTTED, "the kernel's values after the preset")
     mark = marked
   end
@@ -161,7 +173,7 @@ local function main()
   expect(later, wanted, "a second after reopening")
   sent = kernel_values(mark)
   if sent and sent[TONE_HIGH] then
-    say("  the kernel's last tone.high: %g", sent[TONE_HIGH])
+    say("  the kernel's last tone.high: %.9g", sent[TONE_HIGH])
     check(near(sent[TONE_HIGH], 8000), "the reopened processor's kernel lost tone.high 8000")
   end
   expect(save("preset"), wanted, "the reopened processor's saved values")
