@@ -2,6 +2,7 @@
 // modulation, straight and crossed feedback through low/high cuts, soft-clipped writes.
 #pragma once
 
+#include "simd_paths.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -12,7 +13,7 @@
 #include "math/sin_cos.h"
 #include "stereo_pair.h"
 
-#if defined(__SSE2__)
+#if TARNU_KERNEL_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -136,7 +137,7 @@ TARNU_HOT_INLINE double readFaded(const Float32Buffer& buffer, double writeIndex
   return kmath::float32((a * sine) + (b * cosine));
 }
 
-#if defined(__SSE2__)
+#if TARNU_KERNEL_SSE2
 namespace cross_feed_detail {
 
 // Lane by lane: mask ? a : b.

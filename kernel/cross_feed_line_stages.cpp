@@ -1,5 +1,6 @@
 // The delay line's three block stages. Each keeps the operations of crossFeedLineTick, in the same
 // order per frame and per side; only the frames of a stage run back to back.
+#include "simd_paths.h"
 #include "cross_feed_line_stages.h"
 
 #include <cstddef>
@@ -7,7 +8,6 @@
 #include "math/kmath.h"
 #include "math/sin_cos.h"
 
-using cross_feed_detail::limitAtLeastZero;
 using cross_feed_detail::ringLength;
 
 bool crossFeedLineStagesHold(const CrossFeedLine& line, int frames) {
@@ -21,42 +21,40 @@ bool crossFeedLineStagesHold(const CrossFeedLine& line, int frames) {
   return behind && crossFeedLineStatesAreSafe(line);
 }
 
-void crossFeedLineModulation(CrossFeedLine& line, int frames, double* modL, double* modR) {
+TARNU_STAGE void crossFeedLineModulation(CrossFeedLine& line, int frames, double* mod) {
   double phase = line.phase;
   const double step = line.phaseStep;
-  const double depth = line.modDepth;
+  const stereo::Lanes depth = stereo::splat(line.modDepth);
   for (int i = 0; i < frames; ++i) {
     const double theta = (phase + phase) * cross_feed_detail::PI;
     double sine;
     double cosine;
     kmath::sinCosInline(theta, sine, cosine);
-    modL[i] = sine * depth;
-    modR[i] = cosine * depth;
+    stereo::store(mod + 2 * i, stereo::make(sine, cosine) * depth);
     phase = phase + step;
     if (phase >= 1) phase = phase - 1;
   }
   line.phase = phase;
 }
 
-void crossFeedLineReads(CrossFeedLine& line, int frames, const double* modL, const double* modR, double* wetL,
-                        double* wetR) {
+TARNU_STAGE void crossFeedLineReads(CrossFeedLine& line, int frames, const double* mod, double* wet) {
   const int length = static_cast<int>(line.bufferL.length);
   int write = line.writeIndex;
   for (int i = 0; i < frames; ++i) {
     const auto w = static_cast<double>(write);
-#if defined(__SSE2__)
+    const double modL = mod[2 * i];
+    const double modR = mod[2 * i + 1];
+#if TARNU_KERNEL_SSE2
     if (line.fadeL >= 1 && line.fadeR >= 1) {
       using namespace cross_feed_detail;
       const __m128d lengths = _mm_set_pd(ringLength(line.bufferR), ringLength(line.bufferL));
-      const __m128d delay = _mm_add_pd(_mm_set_pd(modR[i], modL[i]), _mm_set_pd(line.delayR, line.delayL));
-      const __m128d wet = readLinePair(line.bufferL, line.bufferR, w, delay, lengths);
-      _mm_storel_pd(wetL + i, wet);
-      _mm_storeh_pd(wetR + i, wet);
+      const __m128d delay = _mm_add_pd(_mm_loadu_pd(mod + 2 * i), _mm_set_pd(line.delayR, line.delayL));
+      _mm_storeu_pd(wet + 2 * i, readLinePair(line.bufferL, line.bufferR, w, delay, lengths));
     } else
 #endif
     {
-      wetL[i] = readFaded(line.bufferL, w, modL[i] + line.delayL, modL[i] + line.previousDelayL, line.fadeL);
-      wetR[i] = readFaded(line.bufferR, w, modR[i] + line.delayR, modR[i] + line.previousDelayR, line.fadeR);
+      wet[2 * i] = readFaded(line.bufferL, w, modL + line.delayL, modL + line.previousDelayL, line.fadeL);
+      wet[2 * i + 1] = readFaded(line.bufferR, w, modR + line.delayR, modR + line.previousDelayR, line.fadeR);
       cross_feed_detail::advanceFade(line.fadeL, line.fadeStep);
       cross_feed_detail::advanceFade(line.fadeR, line.fadeStep);
     }
@@ -64,74 +62,38 @@ void crossFeedLineReads(CrossFeedLine& line, int frames, const double* modL, con
   }
 }
 
-#if defined(__SSE2__)
-void crossFeedLineWrites(CrossFeedLine& line, int frames, const double* feedL, const double* feedR,
-                         const double* wetL, const double* wetR, GainTrack straight, GainTrack cross) {
-  using namespace cross_feed_detail;
-  if (frames == 0) return;
-  const BiquadPairCoefficients hp = biquadPairCoefficients(line.highpassL, line.highpassR);
-  const BiquadPairCoefficients lp = biquadPairCoefficients(line.lowpassL, line.lowpassR);
-  __m128d hz1 = _mm_set_pd(line.highpassR.z1, line.highpassL.z1);
-  __m128d hz2 = _mm_set_pd(line.highpassR.z2, line.highpassL.z2);
-  __m128d lz1 = _mm_set_pd(line.lowpassR.z1, line.lowpassL.z1);
-  __m128d lz2 = _mm_set_pd(line.lowpassR.z2, line.lowpassL.z2);
-  const __m128d one = _mm_set1_pd(1);
-  const __m128d signBit = _mm_set1_pd(-0.0);
-  float* ringL = line.bufferL.samples.get();
-  float* ringR = line.bufferR.samples.get();
-  const int length = static_cast<int>(line.bufferL.length);
-  int write = line.writeIndex;
-  double s = 0;
-  double c = 0;
-  for (int i = 0; i < frames; ++i) {
-    s = limitAtLeastZero(straight.at(i), CROSS_FEED_MAX_FEEDBACK);
-    c = limitAtLeastZero(cross.at(i), CROSS_FEED_MAX_FEEDBACK);
-    const __m128d wet = _mm_set_pd(wetR[i], wetL[i]);
-    const __m128d x = _mm_add_pd(_mm_set_pd(feedR[i], feedL[i]),
-                                 _mm_add_pd(_mm_mul_pd(wet, _mm_set1_pd(s)), _mm_mul_pd(swapLanes(wet), _mm_set1_pd(c))));
-    const __m128d hy = float32Pair(_mm_add_pd(_mm_mul_pd(hp.b0, x), hz1));
-    hz1 = float32Pair(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(hp.b1, x), _mm_mul_pd(hp.a1, hy)), hz2));
-    hz2 = float32Pair(_mm_sub_pd(_mm_mul_pd(hp.b2, x), _mm_mul_pd(hp.a2, hy)));
-    const __m128d y = float32Pair(_mm_add_pd(_mm_mul_pd(lp.b0, hy), lz1));
-    lz1 = float32Pair(_mm_add_pd(_mm_sub_pd(_mm_mul_pd(lp.b1, hy), _mm_mul_pd(lp.a1, y)), lz2));
-    lz2 = float32Pair(_mm_sub_pd(_mm_mul_pd(lp.b2, hy), _mm_mul_pd(lp.a2, y)));
-    const __m128 clipped = _mm_cvtpd_ps(_mm_div_pd(y, _mm_add_pd(_mm_andnot_pd(signBit, y), one)));
-    _mm_store_ss(ringL + write, clipped);
-    _mm_store_ss(ringR + write, _mm_shuffle_ps(clipped, clipped, 1));
-    write = write + 1 == length ? 0 : write + 1;
-  }
-  _mm_storel_pd(&line.highpassL.z1, hz1);
-  _mm_storeh_pd(&line.highpassR.z1, hz1);
-  _mm_storel_pd(&line.highpassL.z2, hz2);
-  _mm_storeh_pd(&line.highpassR.z2, hz2);
-  _mm_storel_pd(&line.lowpassL.z1, lz1);
-  _mm_storeh_pd(&line.lowpassR.z1, lz1);
-  _mm_storel_pd(&line.lowpassL.z2, lz2);
-  _mm_storeh_pd(&line.lowpassR.z2, lz2);
-  line.writeIndex = write;
-  line.straightFeedback = s;
-  line.crossFeedback = c;
-  line.lastWetL = wetL[frames - 1];
-  line.lastWetR = wetR[frames - 1];
+CrossFeedLineWriter::Coefficients CrossFeedLineWriter::pair(const BiquadNode& l, const BiquadNode& r) {
+  return Coefficients{stereo::make(l.b0, r.b0), stereo::make(l.b1, r.b1), stereo::make(l.b2, r.b2),
+                      stereo::make(l.a1, r.a1), stereo::make(l.a2, r.a2)};
 }
-#else
-void crossFeedLineWrites(CrossFeedLine& line, int frames, const double* feedL, const double* feedR,
-                         const double* wetL, const double* wetR, GainTrack straight, GainTrack cross) {
-  if (frames == 0) return;
-  const int length = static_cast<int>(line.bufferL.length);
-  int write = line.writeIndex;
-  for (int i = 0; i < frames; ++i) {
-    setCrossFeedLineFeedback(line, straight.at(i), cross.at(i));
-    const double xL = feedL[i] + ((wetL[i] * line.straightFeedback) + (wetR[i] * line.crossFeedback));
-    const double yL = biquadNodeTick(line.lowpassL, biquadNodeTick(line.highpassL, xL));
-    const double xR = feedR[i] + ((wetR[i] * line.straightFeedback) + (wetL[i] * line.crossFeedback));
-    const double yR = biquadNodeTick(line.lowpassR, biquadNodeTick(line.highpassR, xR));
-    line.bufferL.samples[write] = static_cast<float>(yL / (kmath::fabs(yL) + 1));
-    line.bufferR.samples[write] = static_cast<float>(yR / (kmath::fabs(yR) + 1));
-    write = write + 1 == length ? 0 : write + 1;
-  }
+
+CrossFeedLineWriter::CrossFeedLineWriter(const CrossFeedLine& line)
+    : ringL(line.bufferL.samples.get()),
+      ringR(line.bufferR.samples.get()),
+      length(static_cast<int>(line.bufferL.length)),
+      write(line.writeIndex),
+      straightGain(line.straightFeedback),
+      crossGain(line.crossFeedback),
+      wet(stereo::make(line.lastWetL, line.lastWetR)),
+      hp(pair(line.highpassL, line.highpassR)),
+      lp(pair(line.lowpassL, line.lowpassR)),
+      hz1(stereo::make(line.highpassL.z1, line.highpassR.z1)),
+      hz2(stereo::make(line.highpassL.z2, line.highpassR.z2)),
+      lz1(stereo::make(line.lowpassL.z1, line.lowpassR.z1)),
+      lz2(stereo::make(line.lowpassL.z2, line.lowpassR.z2)) {}
+
+void CrossFeedLineWriter::finish(CrossFeedLine& line) const {
+  line.highpassL.z1 = stereo::left(hz1);
+  line.highpassR.z1 = stereo::right(hz1);
+  line.highpassL.z2 = stereo::left(hz2);
+  line.highpassR.z2 = stereo::right(hz2);
+  line.lowpassL.z1 = stereo::left(lz1);
+  line.lowpassR.z1 = stereo::right(lz1);
+  line.lowpassL.z2 = stereo::left(lz2);
+  line.lowpassR.z2 = stereo::right(lz2);
   line.writeIndex = write;
-  line.lastWetL = wetL[frames - 1];
-  line.lastWetR = wetR[frames - 1];
+  line.straightFeedback = straightGain;
+  line.crossFeedback = crossGain;
+  line.lastWetL = stereo::left(wet);
+  line.lastWetR = stereo::right(wet);
 }
-#endif

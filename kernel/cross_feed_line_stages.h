@@ -4,8 +4,10 @@
 // frame after frame.
 #pragma once
 
+#include "simd_paths.h"
 #include "cross_feed_line.h"
 #include "gain_track.h"
+#include "stereo_lanes.h"
 
 // True when the next `frames` ticks may run as stages: every read lies at least two samples
 // behind the block's first write (the echo's shortest delay, 20 ms less the 6 ms sweep, keeps
@@ -13,15 +15,57 @@
 // is so large that the writes could overflow it. Feeds must be below CROSS_FEED_SAFE_LEVEL too.
 bool crossFeedLineStagesHold(const CrossFeedLine& line, int frames);
 
-// The LFO: each frame's left (sine) and right (cosine) modulation in samples; advances the phase.
-void crossFeedLineModulation(CrossFeedLine& line, int frames, double* modL, double* modR);
+// The block stages take and give stereo frames: x[2 i] is frame i's left value, x[2 i + 1] its right.
+
+// The LFO: each frame's modulation in samples, the sine for the left read and the cosine for the
+// right one; advances the phase.
+void crossFeedLineModulation(CrossFeedLine& line, int frames, double* mod);
 
 // Both rings' modulated and crossfaded reads at the block's write positions; advances the fades.
-void crossFeedLineReads(CrossFeedLine& line, int frames, const double* modL, const double* modR, double* wetL,
-                        double* wetR);
+void crossFeedLineReads(CrossFeedLine& line, int frames, const double* mod, double* wet);
 
-// Feedback of the reads through the four filters, soft clip and write, frame after frame, with the
-// straight and crossed gains as the echo's smoothers give them; advances the write position and
-// leaves the line's gains and last reads as the last frame set them.
-void crossFeedLineWrites(CrossFeedLine& line, int frames, const double* feedL, const double* feedR,
-                         const double* wetL, const double* wetR, GainTrack straight, GainTrack cross);
+// Feedback of the reads through the four filters, soft clip and write, one frame per step, with
+// the straight and crossed gains as the echo's smoothers give them: a chain from frame to frame
+// that a caller may run inside a loop of its own recurrences. The filter states live in the
+// writer until finish, which also leaves the line's gains and last reads as the last step set them.
+class CrossFeedLineWriter {
+ public:
+  explicit CrossFeedLineWriter(const CrossFeedLine& line);
+
+  TARNU_HOT_INLINE void step(const double* feed, const double* wetFrame, double straight, double cross) {
+    using stereo::Lanes;
+    straightGain = cross_feed_detail::limitAtLeastZero(straight, CROSS_FEED_MAX_FEEDBACK);
+    crossGain = cross_feed_detail::limitAtLeastZero(cross, CROSS_FEED_MAX_FEEDBACK);
+    wet = stereo::load(wetFrame);
+    const Lanes x =
+        stereo::load(feed) + (wet * stereo::splat(straightGain) + stereo::swap(wet) * stereo::splat(crossGain));
+    const Lanes hy = stereo::float32(hp.b0 * x + hz1);
+    hz1 = stereo::float32((hp.b1 * x - hp.a1 * hy) + hz2);
+    hz2 = stereo::float32(hp.b2 * x - hp.a2 * hy);
+    const Lanes y = stereo::float32(lp.b0 * hy + lz1);
+    lz1 = stereo::float32((lp.b1 * hy - lp.a1 * y) + lz2);
+    lz2 = stereo::float32(lp.b2 * hy - lp.a2 * y);
+    // The soft clip keeps every stored sample inside (-1, 1), whatever the loop gain.
+    stereo::storeFloats(ringL + write, ringR + write, y / (stereo::abs(y) + stereo::splat(1)));
+    write = write + 1 == length ? 0 : write + 1;
+  }
+
+  void finish(CrossFeedLine& line) const;
+
+ private:
+  struct Coefficients {
+    stereo::Lanes b0, b1, b2, a1, a2;
+  };
+  static Coefficients pair(const BiquadNode& l, const BiquadNode& r);
+
+  float* ringL;
+  float* ringR;
+  int length;
+  int write;
+  double straightGain;
+  double crossGain;
+  stereo::Lanes wet;  // the last step's reads
+  Coefficients hp;
+  Coefficients lp;
+  stereo::Lanes hz1, hz2, lz1, lz2;  // (left, right) filter states
+};

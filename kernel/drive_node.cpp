@@ -1,4 +1,5 @@
 // Four-times oversampled soft saturator: linear interpolation up, shaper, 31-tap FIR down.
+#include "simd_paths.h"
 #include "drive_node.h"
 
 #include "math/kmath.h"
@@ -31,7 +32,7 @@ double firInOrder(const DriveNode& node) {
 
 }  // namespace drive_detail
 
-#if defined(__SSE2__)
+#if TARNU_KERNEL_SSE2
 namespace {
 
 constexpr int DRIVE_CHUNK_FRAMES = 128;  // a whole block, so the history moves in and out once

@@ -1,6 +1,7 @@
 // Soft saturator run four times oversampled (linear interpolation up, 31-tap FIR down).
 #pragma once
 
+#include "simd_paths.h"
 #include "hot_inline.h"
 #include "math/kmath.h"
 #include "stereo_pair.h"
@@ -8,7 +9,7 @@
 
 #include <initializer_list>
 
-#if defined(__SSE2__)
+#if TARNU_KERNEL_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -103,7 +104,7 @@ TARNU_HOT_INLINE double driveNodeTick(DriveNode& node, double x) {
 
 // Both channels' ticks at once: the same operations as two driveNodeTick calls, with the two
 // sums run side by side in SSE2 lanes (IEEE double per lane, so the bits are the same).
-#if defined(__SSE2__)
+#if TARNU_KERNEL_SSE2
 namespace drive_detail {
 
 TARNU_HOT_INLINE void storeShaped(DriveNode& node, float shaped) {
@@ -145,7 +146,7 @@ TARNU_HOT_INLINE void writePair(DriveNode& left, DriveNode& right, double xL, do
 #endif
 
 TARNU_HOT_INLINE StereoPair drivePairTick(DriveNode& left, DriveNode& right, double xL, double xR) {
-#if defined(__SSE2__)
+#if TARNU_KERNEL_SSE2
   drive_detail::writePair(left, right, xL, xR);
   const float* hL = drive_detail::newest(left);
   const float* hR = drive_detail::newest(right);

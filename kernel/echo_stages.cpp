@@ -1,7 +1,9 @@
-// The echo's stages over one piece: smoothers, inputs, the delay line's LFO, reads and writes,
-// the ducking follower, width, bloom, dry/wet mix, the optional reverb, saturation and compressor
-// stages, and the output level. Loops that carry a value from frame to frame (the filters, the
-// follower, the combs' damping) are kept short, so the processor overlaps their frames.
+// The echo's stages over one piece: smoothers, inputs, the delay line's LFO and reads, the
+// recurrences (line writes, ducking follower, bloom damping), width, bloom, dry/wet mix, the
+// optional reverb, saturation and compressor stages, and the output level. Loops that carry a
+// value from frame to frame are few and short, so the processor overlaps their frames.
+//
+// Signals between stages are stereo frames: x[2 i] is frame i's left value, x[2 i + 1] its right.
 #include "echo_stages.h"
 
 #include <cstdint>
@@ -9,6 +11,10 @@
 
 #include "cross_feed_line_stages.h"
 #include "gain_track.h"
+#include "reverb_pair_stages.h"
+#include "stereo_lanes.h"
+
+using stereo::Lanes;
 
 namespace {
 
@@ -57,7 +63,7 @@ bool inputIsSafe(const EchoBlock& piece) {
   return large == 0;
 }
 
-// The six smoothed values over the piece, and the width node's weights they give.
+// The six smoothed values over the piece, with the width node's weights they give.
 struct Smoothed {
   double dry[MAX_FRAMES];
   double wet[MAX_FRAMES];
@@ -73,8 +79,8 @@ struct Smoothed {
 
 // Smoothing stage: when every smoother has settled, the piece takes their values as they are;
 // otherwise each frame's values, stepped as the frame-by-frame chain steps them. Leaves the
-// state's smoothed values, width node and line gains as the piece's last frame sets them.
-void smoothingStage(BrisquelleState& state, int frames, Smoothed& out) {
+// state's smoothed values and width node as the piece's last frame sets them.
+TARNU_STAGE void smoothingStage(BrisquelleState& state, int frames, Smoothed& out) {
   if (allSettled(state)) {
     out.mask = 0;
     out.dry[0] = state.drySmoothed;
@@ -85,7 +91,6 @@ void smoothingStage(BrisquelleState& state, int frames, Smoothed& out) {
     setStereoWidth(state.widthNode, state.widthSmoothed);
     out.same[0] = state.widthNode.same;
     out.opposite[0] = state.widthNode.cross;
-    setCrossFeedLineFeedback(state.line, state.straightFeedbackSmoothed, state.crossFeedbackSmoothed);
     return;
   }
   out.mask = -1;
@@ -118,57 +123,97 @@ void smoothingStage(BrisquelleState& state, int frames, Smoothed& out) {
   state.widthSmoothed = width;
   state.straightFeedbackSmoothed = straight;
   state.crossFeedbackSmoothed = cross;
-  if (frames > 0) setCrossFeedLineFeedback(state.line, straight, cross);
 }
 
-// Inputs stage: the inputs as read, their float32 mean, and what the seed mode feeds each line.
-void inputStage(const BrisquelleState& state, const EchoBlock& piece, double* inL, double* inR, double* mono,
-                double* feedL, double* feedR) {
+// Inputs stage: the inputs as read (a non-finite sample as silence), their float32 mean, and
+// what the seed mode feeds the two lines.
+TARNU_STAGE void inputStage(const BrisquelleState& state, const EchoBlock& piece, double* in, double* mono,
+                            double* feed) {
   for (int i = 0; i < piece.frames; ++i) {
-    inL[i] = echoInputSample(piece.inL[i]);
-    inR[i] = echoInputSample(piece.inR[i]);
-    mono[i] = kmath::float32((inL[i] + inR[i]) * 0.5);
+    const Lanes x = stereo::loadFloats(piece.inL + i, piece.inR + i);
+    const Lanes read = stereo::select(stereo::notFinite(x), stereo::splat(0), x);
+    stereo::store(in + 2 * i, read);
+    mono[i] = kmath::float32((stereo::left(read) + stereo::right(read)) * 0.5);
   }
-  for (int i = 0; i < piece.frames; ++i) {
-    if (state.seedMode == SEED_LEFT) {
-      feedL[i] = mono[i];
-      feedR[i] = 0;
-    } else if (state.seedMode != 0) {
-      feedL[i] = 0;
-      feedR[i] = mono[i];
-    } else {
-      feedL[i] = inL[i];
-      feedR[i] = inR[i];
+  if (state.seedMode == 0) {
+    for (int i = 0; i < 2 * piece.frames; ++i) feed[i] = in[i];
+  } else {
+    const int fed = state.seedMode == SEED_LEFT ? 0 : 1;
+    for (int i = 0; i < piece.frames; ++i) {
+      feed[2 * i + fed] = mono[i];
+      feed[2 * i + 1 - fed] = 0;
     }
   }
 }
 
-// Follower stage: the ducking follower's level of the mono input, frame after frame.
-void followerStage(EnvelopeFollower& follower, int frames, const double* mono, double* level) {
-  for (int i = 0; i < frames; ++i) level[i] = envelopeFollowerTick(follower, mono[i]);
+// Recurrences stage: the three chains that carry a value from frame to frame, the delay line's
+// feedback filters (with their writes), the ducking follower and the bloom combs' damping, in one
+// loop, so that the processor runs their latencies side by side.
+TARNU_STAGE void recurrenceStage(BrisquelleState& state, const Smoothed& s, int frames, const double* feed,
+                                 const double* wet, const double* mono, double* level, ReverbPairChunk& bloom) {
+  CrossFeedLineWriter writer(state.line);
+  EnvelopeFollower follower = state.follower;
+  ReverbPairDamping damping(state.bloomL, state.bloomR);
+  const GainTrack straight = s.track(s.straight);
+  const GainTrack cross = s.track(s.cross);
+  for (int i = 0; i < frames; ++i) {
+    writer.step(feed + 2 * i, wet + 2 * i, straight.at(i), cross.at(i));
+    level[i] = envelopeFollowerTick(follower, mono[i]);
+    damping.step(bloom, i);
+  }
+  writer.finish(state.line);
+  state.follower.envelope = follower.envelope;
+  damping.finish(state.bloomL, state.bloomR);
 }
 
-// Width stage, in place: the echoes widened or narrowed by each frame's weights.
-void widthStage(const Smoothed& s, int frames, double* left, double* right) {
+// Width stage: the echoes widened or narrowed by each frame's weights.
+TARNU_STAGE void widthStage(const Smoothed& s, int frames, const double* wet, double* wide) {
   const GainTrack same = s.track(s.same);
   const GainTrack opposite = s.track(s.opposite);
   for (int i = 0; i < frames; ++i) {
-    const StereoWidthNode node{opposite.at(i), same.at(i), 0, 0};
-    const StereoPair wide = stereoWidthTick(node, left[i], right[i]);
-    left[i] = wide.left;
-    right[i] = wide.right;
+    const Lanes w = stereo::load(wet + 2 * i);
+    // (left * same + right * cross, left * cross + right * same)
+    stereo::store(wide + 2 * i, w * stereo::splat(same.at(i)) + stereo::swap(w) * stereo::splat(opposite.at(i)));
   }
 }
 
 // Mix stage, in place: the bloomed echoes at the ducked wet gain plus the dry inputs.
-void mixStage(const BrisquelleState& state, const Smoothed& s, int frames, const double* level, const double* inL,
-              const double* inR, double* left, double* right) {
+TARNU_STAGE void mixStage(const BrisquelleState& state, const Smoothed& s, int frames, const double* level,
+                          const double* in, double* signal) {
   const GainTrack dry = s.track(s.dry);
   const GainTrack wet = s.track(s.wet);
   for (int i = 0; i < frames; ++i) {
-    const double wetGain = echoWetGain(state.duckFloor, level[i], wet.at(i));
-    left[i] = (left[i] * wetGain) + (dry.at(i) * inL[i]);
-    right[i] = (right[i] * wetGain) + (dry.at(i) * inR[i]);
+    const Lanes wetGain = stereo::splat(echoWetGain(state.duckFloor, level[i], wet.at(i)));
+    stereo::store(signal + 2 * i,
+                  stereo::load(signal + 2 * i) * wetGain + stereo::splat(dry.at(i)) * stereo::load(in + 2 * i));
+  }
+}
+
+// Reverb stage, in place: the reverb pair's stages over the piece, its damping in a loop of its own.
+TARNU_STAGE void reverbPairStage(ReverbNode& l, ReverbNode& r, int frames, double* signal) {
+  ReverbPairChunk chunk;
+  chunk.frames = frames;
+  alignas(16) double output[2 * MAX_FRAMES];
+  reverbPairOutputs(l, r, chunk, signal, output);
+  ReverbPairDamping damping(l, r);
+  for (int i = 0; i < frames; ++i) damping.step(chunk, i);
+  damping.finish(l, r);
+  reverbPairWriteCombs(l, r, chunk, signal);
+  for (int i = 0; i < 2 * frames; ++i) signal[i] = output[i];
+}
+
+// The planar form the drive stage takes, and back.
+void toPlanar(int frames, const double* signal, double* left, double* right) {
+  for (int i = 0; i < frames; ++i) {
+    left[i] = signal[2 * i];
+    right[i] = signal[2 * i + 1];
+  }
+}
+
+void fromPlanar(int frames, const double* left, const double* right, double* signal) {
+  for (int i = 0; i < frames; ++i) {
+    signal[2 * i] = left[i];
+    signal[2 * i + 1] = right[i];
   }
 }
 
@@ -176,34 +221,33 @@ void mixStage(const BrisquelleState& state, const Smoothed& s, int frames, const
 // see one linked detector, so their gains are equal: the left node computes it, the right
 // node's state follows. Only the reduction's smoothing runs sample after sample; the levels
 // before it and the gains after it are independent per frame, so their loops overlap frames.
-void compressorStage(BrisquelleState& state, int frames, double* left, double* right) {
+TARNU_STAGE void compressorStage(BrisquelleState& state, int frames, double* signal) {
   const DynamicsCompressorCurve curve = dynamicsCompressorCurve(state.compressorL);
   double db[MAX_FRAMES];
   for (int i = 0; i < frames; ++i) {
-    db[i] = dynamicsCompressorLevelDb(kmath::max(kmath::fabs(left[i]), kmath::fabs(right[i])));
+    db[i] = dynamicsCompressorLevelDb(kmath::max(kmath::fabs(signal[2 * i]), kmath::fabs(signal[2 * i + 1])));
   }
   for (int i = 0; i < frames; ++i) db[i] = dynamicsCompressorStep(state.compressorL, curve, db[i]);
   state.compressorR.reductionDb = state.compressorL.reductionDb;
   for (int i = 0; i < frames; ++i) {
-    const double gain = kmath::pow10(db[i]);
-    left[i] = gain * left[i];
-    right[i] = gain * right[i];
+    stereo::store(signal + 2 * i, stereo::splat(kmath::pow10(db[i])) * stereo::load(signal + 2 * i));
   }
 }
 
 // Output stage: the output level, rounded to the float32 outputs.
-void outputStage(const Smoothed& s, const EchoBlock& piece, const double* left, const double* right) {
+TARNU_STAGE void outputStage(const Smoothed& s, const EchoBlock& piece, const double* signal) {
   const GainTrack master = s.track(s.master);
   for (int i = 0; i < piece.frames; ++i) {
-    piece.outL[i] = static_cast<float>(left[i] * master.at(i));
-    piece.outR[i] = static_cast<float>(right[i] * master.at(i));
+    stereo::storeFloats(piece.outL + i, piece.outR + i, stereo::load(signal + 2 * i) * stereo::splat(master.at(i)));
   }
 }
 
 }  // namespace
 
 bool echoStagesHold(const BrisquelleState& state, const EchoBlock& piece) {
-  return inputIsSafe(piece) && crossFeedLineStagesHold(state.line, piece.frames);
+  return inputIsSafe(piece) && crossFeedLineStagesHold(state.line, piece.frames) &&
+         reverbPairChunkFrames(state.bloomL, state.bloomR, piece.frames) == piece.frames &&
+         reverbPairChunkFrames(state.verbL, state.verbR, piece.frames) == piece.frames;
 }
 
 void runEchoStages(BrisquelleState& state, const EchoBlock& piece) {
@@ -212,27 +256,35 @@ void runEchoStages(BrisquelleState& state, const EchoBlock& piece) {
   Smoothed smoothed;
   smoothingStage(state, frames, smoothed);
 
-  double inL[MAX_FRAMES], inR[MAX_FRAMES], mono[MAX_FRAMES], feedL[MAX_FRAMES], feedR[MAX_FRAMES];
-  inputStage(state, piece, inL, inR, mono, feedL, feedR);
+  alignas(16) double in[2 * MAX_FRAMES], feed[2 * MAX_FRAMES];
+  double mono[MAX_FRAMES];
+  inputStage(state, piece, in, mono, feed);
 
-  // The echoes: left and right here from the reads on, through width, bloom and mix.
-  double left[MAX_FRAMES], right[MAX_FRAMES];
+  alignas(16) double wet[2 * MAX_FRAMES];
   {
-    double modL[MAX_FRAMES], modR[MAX_FRAMES];
-    crossFeedLineModulation(state.line, frames, modL, modR);
-    crossFeedLineReads(state.line, frames, modL, modR, left, right);
+    alignas(16) double mod[2 * MAX_FRAMES];
+    crossFeedLineModulation(state.line, frames, mod);
+    crossFeedLineReads(state.line, frames, mod, wet);
   }
-  crossFeedLineWrites(state.line, frames, feedL, feedR, left, right, smoothed.track(smoothed.straight),
-                      smoothed.track(smoothed.cross));
+  // The echoes from here on: widened, bloomed; the bloom's comb writes wait for its damping.
+  alignas(16) double wide[2 * MAX_FRAMES], signal[2 * MAX_FRAMES];
+  widthStage(smoothed, frames, wet, wide);
+  ReverbPairChunk bloom;
+  bloom.frames = frames;
+  reverbPairOutputs(state.bloomL, state.bloomR, bloom, wide, signal);
 
   double level[MAX_FRAMES];
-  followerStage(state.follower, frames, mono, level);
-  widthStage(smoothed, frames, left, right);
-  reverbPairBlock(state.bloomL, state.bloomR, left, right, frames);
-  mixStage(state, smoothed, frames, level, inL, inR, left, right);
+  recurrenceStage(state, smoothed, frames, feed, wet, mono, level, bloom);
+  reverbPairWriteCombs(state.bloomL, state.bloomR, bloom, wide);
 
-  if (state.verbOn != 0) reverbPairBlock(state.verbL, state.verbR, left, right, frames);
-  if (state.satOn != 0) drivePairBlock(state.driveL, state.driveR, left, right, frames, state.satTrim);
-  if (state.compOn != 0) compressorStage(state, frames, left, right);
-  outputStage(smoothed, piece, left, right);
+  mixStage(state, smoothed, frames, level, in, signal);
+  if (state.verbOn != 0) reverbPairStage(state.verbL, state.verbR, frames, signal);
+  if (state.satOn != 0) {
+    double left[MAX_FRAMES], right[MAX_FRAMES];
+    toPlanar(frames, signal, left, right);
+    drivePairBlock(state.driveL, state.driveR, left, right, frames, state.satTrim);
+    fromPlanar(frames, left, right, signal);
+  }
+  if (state.compOn != 0) compressorStage(state, frames, signal);
+  outputStage(smoothed, piece, signal);
 }

@@ -7,3 +7,11 @@
 #else
 #define TARNU_HOT_INLINE inline
 #endif
+
+// Marks a stage loop: a function of its own, called once per piece, so a profile shows each
+// stage's cost apart.
+#if defined(__GNUC__)
+#define TARNU_STAGE __attribute__((noinline))
+#else
+#define TARNU_STAGE
+#endif

@@ -1,12 +1,13 @@
 // Small mono reverberator: four damped combs in parallel, two allpasses in series, wet/dry mix.
 #pragma once
 
+#include "simd_paths.h"
 #include "float32_buffer.h"
 #include "hot_inline.h"
 #include "math/kmath.h"
 #include "stereo_pair.h"
 
-#if defined(__SSE2__)
+#if TARNU_KERNEL_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -87,7 +88,7 @@ TARNU_HOT_INLINE double reverbNodeTick(ReverbNode& node, double x) {
   return q * node.mix + (1 - node.mix) * x;
 }
 
-#if defined(__SSE2__)
+#if TARNU_KERNEL_SSE2
 namespace reverb_detail {
 
 // Two samples, one from each buffer at its own position, as the lanes (left, right).
@@ -131,7 +132,7 @@ TARNU_HOT_INLINE __m128d allpassPairTick(Float32Buffer& bl, int& il, Float32Buff
 // A left and a right node ticked together: the same operations as two reverbNodeTick calls,
 // the two channels side by side in SSE2 lanes (IEEE double per lane, so the bits are the same).
 TARNU_HOT_INLINE StereoPair reverbPairTick(ReverbNode& l, ReverbNode& r, double xL, double xR) {
-#if defined(__SSE2__)
+#if TARNU_KERNEL_SSE2
   using namespace reverb_detail;
   const __m128d x = _mm_set_pd(xR, xL);
   const __m128d a = _mm_mul_pd(_mm_set1_pd(REVERB_INPUT_GAIN), x);
@@ -159,6 +160,6 @@ TARNU_HOT_INLINE StereoPair reverbPairTick(ReverbNode& l, ReverbNode& r, double 
 #endif
 }
 
-// reverbPairTick over a block, in place: the same bits, run in stretches over which no ring
-// wraps, so a frame takes no position checks.
+// reverbPairTick over a block, in place: the same bits, run in stages over chunks no longer
+// than the shortest ring (reverb_pair_stages.h).
 void reverbPairBlock(ReverbNode& l, ReverbNode& r, double* left, double* right, int count);

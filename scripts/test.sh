@@ -6,3 +6,4 @@ bash scripts/build.sh
 cd build
 ctest --output-on-failure -j"$(nproc)"
 bash ../scripts/check-march.sh
+bash ../scripts/check-scalar-kernel.sh
