@@ -1,5 +1,5 @@
 // The echo's stages over one piece: smoothers, inputs, the delay line's LFO and reads, the
-// recurrences (line writes, ducking follower, bloom damping), width, bloom, dry/wet mix, the
+// recurrences (line writes, ducking follower), width, bloom and its damping, dry/wet mix, the
 // optional reverb, saturation and compressor stages, and the output level. Loops that carry a
 // value from frame to frame are few and short, so the processor overlaps their frames.
 //
@@ -146,24 +146,29 @@ TARNU_STAGE void inputStage(const BrisquelleState& state, const EchoBlock& piece
   }
 }
 
-// Recurrences stage: the three chains that carry a value from frame to frame, the delay line's
-// feedback filters (with their writes), the ducking follower and the bloom combs' damping, in one
-// loop, so that the processor runs their latencies side by side.
+// Recurrences stage: the two chains that carry a value from frame to frame, the delay line's
+// feedback filters (with their writes) and the ducking follower, in one loop, so that the
+// processor runs their latencies side by side.
 TARNU_STAGE void recurrenceStage(BrisquelleState& state, const Smoothed& s, int frames, const double* feed,
-                                 const double* wet, const double* mono, double* level, ReverbPairChunk& bloom) {
+                                 const double* wet, const double* mono, double* level) {
   CrossFeedLineWriter writer(state.line);
   EnvelopeFollower follower = state.follower;
-  ReverbPairDamping damping(state.bloomL, state.bloomR);
   const GainTrack straight = s.track(s.straight);
   const GainTrack cross = s.track(s.cross);
   for (int i = 0; i < frames; ++i) {
     writer.step(feed + 2 * i, wet + 2 * i, straight.at(i), cross.at(i));
     level[i] = envelopeFollowerTick(follower, mono[i]);
-    damping.step(bloom, i);
   }
   writer.finish(state.line);
   state.follower.envelope = follower.envelope;
-  damping.finish(state.bloomL, state.bloomR);
+}
+
+// Damping stage: a reverb pair's eight comb damping filters over the chunk, in a loop of their
+// own (with the line's filters they would crowd the registers and lengthen both chains).
+TARNU_STAGE void dampingStage(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk) {
+  ReverbPairDamping damping(l, r);
+  for (int i = 0; i < chunk.frames; ++i) damping.step(chunk, i);
+  damping.finish(l, r);
 }
 
 // Width stage: the echoes widened or narrowed by each frame's weights.
@@ -189,15 +194,13 @@ TARNU_STAGE void mixStage(const BrisquelleState& state, const Smoothed& s, int f
   }
 }
 
-// Reverb stage, in place: the reverb pair's stages over the piece, its damping in a loop of its own.
+// Reverb stage, in place: the reverb pair's stages over the piece.
 TARNU_STAGE void reverbPairStage(ReverbNode& l, ReverbNode& r, int frames, double* signal) {
   ReverbPairChunk chunk;
   chunk.frames = frames;
   alignas(16) double output[2 * MAX_FRAMES];
   reverbPairOutputs(l, r, chunk, signal, output);
-  ReverbPairDamping damping(l, r);
-  for (int i = 0; i < frames; ++i) damping.step(chunk, i);
-  damping.finish(l, r);
+  dampingStage(l, r, chunk);
   reverbPairWriteCombs(l, r, chunk, signal);
   for (int i = 0; i < 2 * frames; ++i) signal[i] = output[i];
 }
@@ -274,7 +277,8 @@ void runEchoStages(BrisquelleState& state, const EchoBlock& piece) {
   reverbPairOutputs(state.bloomL, state.bloomR, bloom, wide, signal);
 
   double level[MAX_FRAMES];
-  recurrenceStage(state, smoothed, frames, feed, wet, mono, level, bloom);
+  recurrenceStage(state, smoothed, frames, feed, wet, mono, level);
+  dampingStage(state.bloomL, state.bloomR, bloom);
   reverbPairWriteCombs(state.bloomL, state.bloomR, bloom, wide);
 
   mixStage(state, smoothed, frames, level, in, signal);
