@@ -131,6 +131,9 @@ UnzipResult unzipArchive(const std::string& archivePath, const std::string& fold
     if ((archive_entry_perm(entry) & 0700) == 0 && type != AE_IFLNK)
       archive_entry_set_perm(entry, type == AE_IFDIR ? 0755 : 0644);
     archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+    // The size an entry declares is not trusted: left set, the writer would stretch the file to it
+    // (as a hole) whatever the data held. The file is as long as what is written.
+    if (type == AE_IFREG) archive_entry_unset_size(entry);
     if (archive_write_header(writer, entry) != ARCHIVE_OK) {
       error = archiveError(writer, "an entry cannot be written");
       ok = false;

@@ -16,6 +16,7 @@
 #include "documents/bridge_message.h"
 #include "hosted_test_support.h"
 #include "platform/https_fetch.h"
+#include "platform/unzip.h"
 
 namespace tarnu {
 namespace {
@@ -47,9 +48,41 @@ bool makeZip(const std::string& path, uint64_t bytes, uint64_t entries) {
                          .c_str()) == 0;
 }
 
+// A zip of one stored bank.json of 2 bytes whose headers declare 200 MiB.
+bool makeLyingZip(const std::string& path) {
+  static const char kScript[] =
+      "import io, struct, sys, zipfile\n"
+      "b = io.BytesIO()\n"
+      "with zipfile.ZipFile(b, 'w', zipfile.ZIP_STORED) as z:\n"
+      "    z.writestr('bank.json', b'{}')\n"
+      "d = bytearray(b.getvalue())\n"
+      "d[22:26] = struct.pack('<I', 200 << 20)\n"
+      "c = d.find(b'PK\\x01\\x02')\n"
+      "d[c + 24:c + 28] = struct.pack('<I', 200 << 20)\n"
+      "open(sys.argv[1], 'wb').write(d)\n";
+  ::setenv("TARNU_ZIP_SCRIPT", kScript, 1);
+  return std::system(("python3 -c \"$TARNU_ZIP_SCRIPT\" '" + path + "'").c_str()) == 0;
+}
+
 std::string digestOf(const std::string& path) {
   std::vector<uint8_t> bytes;
   return platform::readWholeFile(path, bytes) ? sha256Hex(bytes.data(), bytes.size()) : std::string();
+}
+
+TEST(HostileUnzip, DeclaredSizesDoNotStretchTheFiles) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 makes the archive";
+  TempHome home;
+  const std::string archive = home.path() + "/lying.zip";
+  const std::string target = home.path() + "/target";
+  fs::create_directories(target);
+  ASSERT_TRUE(makeLyingZip(archive));
+  std::string error;
+  const platform::UnzipLimits limits{kHostedUnpackedMaxBytes, kHostedUnpackedMaxEntries, nullptr};
+  platform::unzipArchive(archive, target, limits, error);
+  // Unpacked or refused, the file is never longer than what the archive held.
+  if (fs::exists(target + "/bank.json")) {
+    EXPECT_LE(fs::file_size(target + "/bank.json"), 2u);
+  }
 }
 
 class HostileHosted : public ::testing::Test {
