@@ -16,9 +16,9 @@ excluded=(
   # Runs the kernel under strict seccomp (read, write and exit only); the sanitizer runtime makes
   # other system calls of its own.
   'Realtime\.ProcessingMakesNoSystemCall'
-  # Starts WebKitGTK, whose web and network processes are not built with the sanitizers and are
-  # spawned from the instrumented test.
-  'EditorPage\.'
+  # Start the editor program, whose WebKitGTK web and network processes are not built with the
+  # sanitizers and are spawned from an instrumented process.
+  'EditorProcess\.'
   # Builds and runs the fuzz targets with clang's own AddressSanitizer + UndefinedBehaviorSanitizer.
   'fuzz_smoke'
 )

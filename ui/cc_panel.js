@@ -58,7 +58,7 @@
     var select = C.element("select", "cc-param");
     select.setAttribute("aria-label", label);
     this.params.forEach(function (p) {
-      var option = C.element("option", null, p.group + " \u00b7 " + p.title);
+      var option = C.element("option", null, p.group === p.title ? p.title : p.group + " \u00b7 " + p.title);
       option.value = p.path;
       select.appendChild(option);
     });

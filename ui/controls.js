@@ -225,7 +225,10 @@
     this.fill.setAttribute("d", position > 0.002 ? arcPath(-135, angle) : "");
     this.pointer.setAttribute("transform", "rotate(" + angle.toFixed(2) + " 50 50)");
     var text = F.readout(this.p, v);
-    this.readout.textContent = text;
+    // A level that is also a gain in dB shows it on a second, quieter line.
+    var parts = text.split(" \u00b7 ");
+    this.readout.textContent = parts[0];
+    if (parts[1]) { this.readout.appendChild(element("span", "sub", parts[1])); }
     this.dial.setAttribute("aria-valuenow", String(v));
     this.dial.setAttribute("aria-valuetext", text);
     this.onChange(v);

@@ -15,14 +15,18 @@
   // The page's sections, in order; each names its parameters by path. A section with a power
   // switch dims its other controls while off.
   var LAYOUT = [
-    { id: "bounce", title: "Feedback", paths: ["bounce.feedback", "bounce.cross", "bounce.seed"] },
-    { id: "tone", title: "Tone", paths: ["tone.low", "tone.high"] },
-    { id: "motion", title: "Motion", paths: ["motion.rate", "motion.depth"] },
-    { id: "space", title: "Space", paths: ["space.width", "space.bloom"] },
-    { id: "mix", title: "Mix and output", paths: ["mix.dry", "mix.wet", "mix.duck", "master.level"] },
-    { id: "verb", title: "Reverb", power: "verb.on", paths: ["verb.amount"] },
-    { id: "sat", title: "Saturation", power: "sat.on", paths: ["sat.drive"] },
-    { id: "comp", title: "Compressor", power: "comp.on", paths: ["comp.threshold", "comp.ratio", "comp.makeup"] }
+    [
+      { id: "bounce", title: "Feedback", paths: ["bounce.feedback", "bounce.cross", "bounce.seed"] },
+      { id: "tone", title: "Tone", paths: ["tone.low", "tone.high"] },
+      { id: "motion", title: "Motion", paths: ["motion.rate", "motion.depth"] },
+      { id: "space", title: "Space", paths: ["space.width", "space.bloom"] }
+    ],
+    [
+      { id: "mix", title: "Mix and output", paths: ["mix.dry", "mix.wet", "mix.duck", "master.level"] },
+      { id: "verb", title: "Reverb", power: "verb.on", paths: ["verb.amount"] },
+      { id: "sat", title: "Saturation", power: "sat.on", paths: ["sat.drive"] },
+      { id: "comp", title: "Compressor", power: "comp.on", paths: ["comp.threshold", "comp.ratio", "comp.makeup"] }
+    ]
   ];
   var SEEDS = ["Stereo in", "Mono into left", "Mono into right"];
   var SYNC_NOTE = "Inactive: the host's tempo is not read, so Sync changes nothing; set the tempo with Tempo";
@@ -110,27 +114,37 @@
     main.appendChild(echo.node);
     pattern = new window.BrisquellePattern.Pattern(picture, FACTS);
 
-    LAYOUT.forEach(function (s) {
-      var part = section(s.id, s.title);
-      if (s.power) {
-        var power = make(s.power);
-        controls[s.power] = power;
-        power.node.classList.add("power");
-        part.head.appendChild(power.node);
-        var update = power.onChange;
-        power.onChange = function (v) {
-          part.node.classList.toggle("off", v < 0.5);
-          update(v);
-        };
-        power.show(power.value);
-      }
-      s.paths.forEach(function (path) {
-        controls[path] = make(path);
-        part.body.appendChild(controls[path].node);
-      });
-      main.appendChild(part.node);
+    LAYOUT.forEach(function (sections) {
+      var row = C.element("div", "row");
+      main.appendChild(row);
+      sections.forEach(function (s) { buildSection(row, s); });
     });
     refreshEcho();
+  }
+
+  // Panels of a row share its width by how many controls they hold.
+  function buildSection(row, s) {
+    var part = section(s.id, s.title);
+    // The seed's list is wider than a knob; a power switch shares the panel's title bar.
+    var units = s.paths.length + (s.id === "bounce" ? 0.6 : 0) + (s.power && s.paths.length < 2 ? 0.9 : 0);
+    part.node.style.setProperty("--units", String(units));
+    if (s.power) {
+      var power = make(s.power);
+      controls[s.power] = power;
+      power.node.classList.add("power");
+      part.head.appendChild(power.node);
+      var update = power.onChange;
+      power.onChange = function (v) {
+        part.node.classList.toggle("off", v < 0.5);
+        update(v);
+      };
+      power.show(power.value);
+    }
+    s.paths.forEach(function (path) {
+      controls[path] = make(path);
+      part.body.appendChild(controls[path].node);
+    });
+    row.appendChild(part.node);
   }
 
   function onHello(message) {

@@ -76,7 +76,9 @@ void EditorProcess::send(char frameKind, std::string_view payload) {
         stalled = true;
         break;
     case FrameChannel::SendResult::kClosed:
-        processEnded();
+        // What the process said before it went (why it failed) is still to be read.
+        if (!draining)
+            drain();
         break;
     }
 }
@@ -116,12 +118,14 @@ void EditorProcess::drain() {
         return;
     // A page message may lead the host to close the editor, dropping the last other reference.
     const std::shared_ptr<EditorProcess> keep = shared_from_this();
+    draining = true;
     const bool open = channel->receive(
         [this](char frameKind, std::string_view payload) { handleFrame(frameKind, payload); },
         [](const char* problem, std::uint32_t length) {
             std::fprintf(stderr, "tarnu-plugin-shell: editor %s (%u bytes) dropped\n", problem,
                          length);
         });
+    draining = false;
     if (!isRunning())
         return;  // a handler closed us
     if (!open || !channel->flush()) {

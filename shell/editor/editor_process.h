@@ -80,6 +80,7 @@ private:
     platform::RepeatingTimer* timer = nullptr;
     std::string failure;      // the reason the process gave before it ended
     bool stalled = false;     // a message was dropped since the queue last emptied
+    bool draining = false;    // inside drain: frames are being handed over
     Clock::time_point started{};
     Clock::time_point ready{};
     Clock::time_point firstMessage{};

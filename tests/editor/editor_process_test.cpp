@@ -66,9 +66,14 @@ bool startXvfb() {
 // Our own server, so other tests' windows and focus never meet ours; it ends with this process.
 Display* xServer() {
     static Display* display = [] {
-        for (int attempt = 0; attempt < 3 && !startXvfb(); ++attempt)
-            usleep(200000);
-        return XOpenDisplay(nullptr);
+        Display* opened = nullptr;
+        for (int attempt = 0; attempt < 3 && !opened; ++attempt) {
+            if (startXvfb())
+                opened = XOpenDisplay(nullptr);
+            if (!opened)
+                usleep(300000);
+        }
+        return opened;
     }();
     return display;
 }
