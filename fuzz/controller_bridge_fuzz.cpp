@@ -40,7 +40,16 @@ struct Plugin {
 };
 
 Plugin& plugin() {
-  static Plugin* made = (fuzz_plugin::quietEnvironment(), new Plugin);
+  static Plugin* made = [] {
+    fuzz_plugin::quietEnvironment();
+    auto* p = new Plugin;
+    // Ends a download a message may have started before the process goes.
+    std::atexit([] {
+      plugin().controller->terminate();
+      plugin().processor->terminate();
+    });
+    return p;
+  }();
   return *made;
 }
 
