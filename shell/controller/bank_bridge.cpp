@@ -63,7 +63,7 @@ double BankBridge::readParam(std::uint32_t id) const {
 void BankBridge::requestRuntimeBank(const std::string& source, const std::string& path,
                                     const std::string& sha256, const std::string& instrument) {
     const std::string text = writeRuntimeBankRequest({source, path, sha256, instrument});
-    IMessage* message = fitsAttribute(text) ? owner->allocateMessage() : nullptr;
+    IPtr<IMessage> message = owned(fitsAttribute(text) ? owner->allocateMessage() : nullptr);
     if (!message) {
         owner->bankControl.adoptRuntimeBankReply("missing\n" + path);
         return;
@@ -73,11 +73,10 @@ void BankBridge::requestRuntimeBank(const std::string& source, const std::string
         attributes->setBinary(peer::kJsonAttribute, text.data(), static_cast<uint32>(text.size()));
         owner->sendMessage(message);
     }
-    message->release();
 }
 
 bool BankBridge::applyPadOverrides(const SamplerPadOverrides& pads) {
-    IMessage* message = owner->allocateMessage();
+    IPtr<IMessage> message = owned(owner->allocateMessage());
     if (!message)
         return false;
     message->setMessageID(peer::kPadOverrides);
@@ -89,7 +88,6 @@ bool BankBridge::applyPadOverrides(const SamplerPadOverrides& pads) {
         attributes->setBinary(peer::kJsonAttribute, text.data(), static_cast<uint32>(text.size()));
         told = owner->sendMessage(message) == kResultOk;
     }
-    message->release();
     return told;
 }
 

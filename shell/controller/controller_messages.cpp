@@ -76,7 +76,7 @@ tresult PLUGIN_API TarnuController::notify(IMessage* message) try {
 }
 
 void TarnuController::sendJsonToProcessor(const char* id, const void* bytes, uint32 size) {
-    IMessage* message = allocateMessage();
+    IPtr<IMessage> message = owned(allocateMessage());
     if (!message)
         return;
     message->setMessageID(id);
@@ -86,16 +86,14 @@ void TarnuController::sendJsonToProcessor(const char* id, const void* bytes, uin
     if (attributes)
         attributes->setBinary(peer::kJsonAttribute, bytes, size);
     sendMessage(message);
-    message->release();
 }
 
 void TarnuController::sendIdOnlyToProcessor(const char* id) {
-    IMessage* message = allocateMessage();
+    IPtr<IMessage> message = owned(allocateMessage());
     if (!message)
         return;
     message->setMessageID(id);
     sendMessage(message);
-    message->release();
 }
 
 void TarnuController::sendCcMapToProcessor() {
@@ -109,14 +107,13 @@ void TarnuController::sendPresetLoadedToProcessor(const void* bytes, uint32 size
 }
 
 void TarnuController::pollTransport() {
-    IMessage* message = allocateMessage();
+    IPtr<IMessage> message = owned(allocateMessage());
     if (!message)
         return;  // the reset request waits for the next poll
     message->setMessageID(peer::kTransportPoll);
     if (IAttributeList* attributes = message->getAttributes())
         attributes->setInt(peer::kResetAttribute, transportResetPending ? 1 : 0);
     sendMessage(message);
-    message->release();
     transportResetPending = false;
 }
 
