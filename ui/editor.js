@@ -185,7 +185,7 @@
     changed: document.getElementById("preset-changed"),
     previous: document.getElementById("preset-prev"),
     next: document.getElementById("preset-next")
-  }, bridge);
+  }, bridge, FACTS.params);
   ccPanel = new window.BrisquelleCcPanel.CcPanel(document.getElementById("cc-panel"), FACTS.params, bridge);
   status = new window.BrisquelleStatus.Status(document.getElementById("status"));
 

@@ -4,8 +4,12 @@
 (function (root) {
   "use strict";
 
-  function Presets(elements, bridge) {
+  // `params` are the parameter rows: a host that keeps values in single precision (Ardour does)
+  // gives a preset's values back a hair off, so values match within a millionth of the range.
+  function Presets(elements, bridge, params) {
     var self = this;
+    this.tolerance = {};
+    (params || []).forEach(function (p) { this.tolerance[p.path] = Math.abs(p.max - p.min) * 1e-6; }, this);
     this.select = elements.select;
     this.changed = elements.changed;
     this.bridge = bridge;
@@ -51,23 +55,24 @@
     return null;
   };
 
-  function matches(preset, values) {
+  Presets.prototype.matches = function (preset, values) {
     for (var path in preset.values) {
-      if (values[path] !== preset.values[path]) { return false; }
+      var off = Math.abs(values[path] - preset.values[path]);
+      if (!(off <= (this.tolerance[path] || 0))) { return false; }
     }
     return true;
-  }
+  };
 
   // The values now (path -> plain): a preset they equal becomes current and clean; otherwise
   // the current preset, if any, is marked changed.
   Presets.prototype.follow = function (values) {
     if (!values) { this.render(); return; }
     var found = null;
-    if (this.current && matches(this.find(this.current), values)) {
+    if (this.current && this.matches(this.find(this.current), values)) {
       found = this.current;
     } else {
       for (var i = 0; i < this.list.length; i += 1) {
-        if (matches(this.list[i], values)) { found = this.list[i].id; break; }
+        if (this.matches(this.list[i], values)) { found = this.list[i].id; break; }
       }
     }
     if (found) {

@@ -211,9 +211,10 @@ test("divisions by note value with their time; Sync shown inactive and sending n
 
 test("the preset chooser follows a host program change, marks a change, and steps", async () => {
   const page = await openEditor();
+  // As a host that keeps values in single precision sends them back.
   const dotted = presetValues("dotted-pong");
   for (const [path, value] of Object.entries(dotted)) {
-    await deliver(page, { type: "tarnu.paramChanged", path, value, normalized: 0 });
+    await deliver(page, { type: "tarnu.paramChanged", path, value: Math.fround(value), normalized: 0 });
   }
   await page.waitForTimeout(120);
   assert.equal(await page.locator("#preset").inputValue(), "dotted-pong");
