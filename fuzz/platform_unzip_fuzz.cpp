@@ -51,8 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       tarnu::platform::unzipArchive(archive.string(), target.string(), limits, error);
   if (result != tarnu::platform::UnzipResult::unpacked && error.empty()) std::abort();
 
-  // Nothing beside the target, whatever the outcome; what is in it stays within the limits, and
-  // every link in it leads somewhere below it.
+  // The target is still the folder it was, with nothing beside it, whatever the outcome; what is in
+  // it stays within the limits, and every link in it leads somewhere below it.
+  if (!fs::is_directory(fs::symlink_status(target))) std::abort();
   for (const auto& entry : fs::directory_iterator(root() / "box"))
     if (entry.path() != target) std::abort();
   for (const auto& entry : fs::directory_iterator(root()))
@@ -60,16 +61,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t bytes = 0;
   uint64_t entries = 0;
   const fs::path base = fs::weakly_canonical(target);
-  for (auto it = fs::recursive_directory_iterator(target); it != fs::recursive_directory_iterator(); ++it) {
+  for (auto it = fs::recursive_directory_iterator(target, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     ++entries;
-    if (it->is_symlink()) {
+    if (it->is_symlink(ec)) {
       const fs::path resolved = fs::weakly_canonical(it->path(), ec);
       const std::string inside = resolved.string();
       if (!ec && inside.compare(0, base.string().size(), base.string()) != 0) std::abort();
-    } else if (it->is_regular_file()) {
-      bytes += it->file_size();
+      ec.clear();
+    } else if (it->is_regular_file(ec)) {
+      bytes += it->file_size(ec);
     }
   }
+  if (ec) std::abort();
   if (bytes > kMaxBytes || entries > kMaxEntries) std::abort();
   return 0;
 }

@@ -14,6 +14,7 @@
 namespace tarnu::platform {
 namespace {
 
+// True for ".." as a piece of the path.
 bool hasDotDot(const std::string& path) {
   size_t start = 0;
   while (start <= path.size()) {
@@ -25,6 +26,22 @@ bool hasDotDot(const std::string& path) {
   return false;
 }
 
+// True unless every piece of the path names something: no empty piece (but a folder's trailing
+// slash) and no ".". An entry "." or "a/." would stand for a folder itself, and a link written
+// there replaces that folder, the target folder included.
+bool isPlainPath(const std::string& path) {
+  const std::string trimmed = !path.empty() && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+  if (trimmed.empty()) return false;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = trimmed.find('/', start);
+    const std::string piece = trimmed.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (piece.empty() || piece == ".") return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
 // Why an entry is refused, or empty when it may be written.
 std::string refusal(archive_entry* entry) {
   const char* raw = archive_entry_pathname(entry);
@@ -32,6 +49,7 @@ std::string refusal(archive_entry* entry) {
   if (path.empty()) return "an entry without a name";
   if (path[0] == '/' || path.find('\\') != std::string::npos || hasDotDot(path))
     return "entry \"" + path + "\" would be written outside the target folder";
+  if (!isPlainPath(path)) return "entry \"" + path + "\" names no file of its own";
   const mode_t type = archive_entry_filetype(entry);
   if (type == AE_IFLNK) {
     const char* target = archive_entry_symlink(entry);

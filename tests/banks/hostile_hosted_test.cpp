@@ -64,6 +64,20 @@ bool makeLyingZip(const std::string& path) {
   return std::system(("python3 -c \"$TARNU_ZIP_SCRIPT\" '" + path + "'").c_str()) == 0;
 }
 
+// A zip whose first entry is a link named "." (the target folder itself) to "e", then a file
+// written through it.
+bool makeDotLinkZip(const std::string& path) {
+  static const char kScript[] =
+      "import sys, zipfile\n"
+      "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+      "    link = zipfile.ZipInfo('.')\n"
+      "    link.external_attr = 0o120777 << 16\n"
+      "    z.writestr(link, 'e')\n"
+      "    z.writestr('x', 'escaped')\n";
+  ::setenv("TARNU_ZIP_SCRIPT", kScript, 1);
+  return std::system(("python3 -c \"$TARNU_ZIP_SCRIPT\" '" + path + "'").c_str()) == 0;
+}
+
 std::string digestOf(const std::string& path) {
   std::vector<uint8_t> bytes;
   return platform::readWholeFile(path, bytes) ? sha256Hex(bytes.data(), bytes.size()) : std::string();
@@ -83,6 +97,21 @@ TEST(HostileUnzip, DeclaredSizesDoNotStretchTheFiles) {
   if (fs::exists(target + "/bank.json")) {
     EXPECT_LE(fs::file_size(target + "/bank.json"), 2u);
   }
+}
+
+TEST(HostileUnzip, AnEntryStandingForTheTargetItselfIsRefused) {
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 makes the archive";
+  TempHome home;
+  const std::string archive = home.path() + "/dot.zip";
+  const std::string box = home.path() + "/box";
+  fs::create_directories(box + "/target");
+  ASSERT_TRUE(makeDotLinkZip(archive));
+  std::string error;
+  const platform::UnzipLimits limits{kHostedUnpackedMaxBytes, kHostedUnpackedMaxEntries, nullptr};
+  EXPECT_EQ(platform::unzipArchive(archive, box + "/target", limits, error), platform::UnzipResult::unreadable);
+  EXPECT_EQ(error, "entry \".\" names no file of its own");
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(box + "/target"))) << "the target folder was replaced";
+  EXPECT_EQ(treeOf(box), std::vector<std::string>{"target"});
 }
 
 class HostileHosted : public ::testing::Test {
