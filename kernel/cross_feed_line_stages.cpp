@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "cross_feed_line_avx2.h"
+#include "kernel_isa.h"
 #include "math/kmath.h"
 #include "math/sin_cos.h"
 
@@ -22,22 +24,30 @@ bool crossFeedLineStagesHold(const CrossFeedLine& line, int frames) {
 }
 
 TARNU_STAGE void crossFeedLineModulation(CrossFeedLine& line, int frames, double* mod) {
-  double phase = line.phase;
-  const double step = line.phaseStep;
+#if TARNU_KERNEL_AVX2
+  if (kernelUsesAvx2()) {
+    crossFeedLineModulationAvx2(line, frames, mod);
+    return;
+  }
+#endif
+  double theta[128];
+  crossFeedLinePhases(line, frames, theta);
   const stereo::Lanes depth = stereo::splat(line.modDepth);
   for (int i = 0; i < frames; ++i) {
-    const double theta = (phase + phase) * cross_feed_detail::PI;
     double sine;
     double cosine;
-    kmath::sinCosInline(theta, sine, cosine);
+    kmath::sinCosInline(theta[i], sine, cosine);
     stereo::store(mod + 2 * i, stereo::make(sine, cosine) * depth);
-    phase = phase + step;
-    if (phase >= 1) phase = phase - 1;
   }
-  line.phase = phase;
 }
 
 TARNU_STAGE void crossFeedLineReads(CrossFeedLine& line, int frames, const double* mod, double* wet) {
+#if TARNU_KERNEL_AVX2
+  if (kernelUsesAvx2() && line.fadeL >= 1 && line.fadeR >= 1) {
+    crossFeedLineReadsAvx2(line, frames, mod, wet);
+    return;
+  }
+#endif
   const int length = static_cast<int>(line.bufferL.length);
   int write = line.writeIndex;
   for (int i = 0; i < frames; ++i) {

@@ -17,6 +17,26 @@ bool crossFeedLineStagesHold(const CrossFeedLine& line, int frames);
 
 // The block stages take and give stereo frames: x[2 i] is frame i's left value, x[2 i + 1] its right.
 
+// The LFO's angles, (phase + phase) pi, of the block's frames; advances the phase. The phase
+// wraps seldom (at most once a block at the fastest rate), so the loop leaves on a wrap instead
+// of selecting on every frame: only the additions chain one frame to the next.
+TARNU_HOT_INLINE void crossFeedLinePhases(CrossFeedLine& line, int frames, double* theta) {
+  double phase = line.phase;
+  const double step = line.phaseStep;
+  for (int i = 0; i < frames;) {
+    for (; i < frames; ++i) {
+      theta[i] = (phase + phase) * cross_feed_detail::PI;
+      phase = phase + step;
+      if (phase >= 1) {
+        phase = phase - 1;
+        ++i;
+        break;
+      }
+    }
+  }
+  line.phase = phase;
+}
+
 // The LFO: each frame's modulation in samples, the sine for the left read and the cosine for the
 // right one; advances the phase.
 void crossFeedLineModulation(CrossFeedLine& line, int frames, double* mod);
