@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
       seed = seed * 1664525u + 1013904223u;
       in[i] = static_cast<float>(seed >> 9) / 8388608.0f - 0.5f;
     }
-    if (abi.process(handle, 128) != KERNEL_STATUS_OK) return 1;
+    if (!kernelStatusOk(abi.process(handle, 128))) return 1;
     sum += out[0];
   }
   std::printf("%s: %ld blocks of 128 frames (%g)\n", everyStage ? "every stage" : "defaults", blocks, sum);

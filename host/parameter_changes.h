@@ -10,7 +10,7 @@
 
 namespace tarnu::host {
 
-class ParamValueQueue : public Steinberg::Vst::IParamValueQueue {
+class ParamValueQueue final : public Steinberg::Vst::IParamValueQueue {
 public:
     explicit ParamValueQueue(Steinberg::int32 capacity);
 

@@ -58,6 +58,9 @@ TARNU_KERNEL_EXPORT double TARNU_KERNEL_ENTRY(destroy)(uint32_t handle);
 #ifdef __cplusplus
 }  // extern "C"
 
+// Whether a returned status (the entries return it as a double) is KERNEL_STATUS_OK.
+inline bool kernelStatusOk(double status) { return status == static_cast<double>(KERNEL_STATUS_OK); }
+
 // The entry table the engine calls through, so tests can substitute a kernel of their own.
 struct KernelAbi {
   void (*runtimeInit)();

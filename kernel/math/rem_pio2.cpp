@@ -20,17 +20,8 @@ constexpr int32_t two_over_pi[] = {
     0x73A8C9, 0x60E27B, 0xC08C6B,
 };
 
-// High words of n * pi/2 for n = 1 .. 32: arguments there need the longer pi/2.
-constexpr int32_t npio2_hw[] = {
-    0x3FF921FB, 0x400921FB, 0x4012D97C, 0x401921FB, 0x401F6A7A, 0x4022D97C, 0x4025FDBB, 0x402921FB,
-    0x402C463A, 0x402F6A7A, 0x4031475C, 0x4032D97C, 0x40346B9C, 0x4035FDBB, 0x40378FDB, 0x403921FB,
-    0x403AB41B, 0x403C463A, 0x403DD85A, 0x403F6A7A, 0x40407E4C, 0x4041475C, 0x4042106C, 0x4042D97C,
-    0x4043A28C, 0x40446B9C, 0x404534AC, 0x4045FDBB, 0x4046C6CB, 0x40478FDB, 0x404858EB, 0x404921FB,
-};
-
 constexpr double zero = 0.0;
 constexpr double one = 1.0;
-constexpr double half = 5.00000000000000000000e-01;
 constexpr double two24 = 1.67772160000000000000e+07;     // 0x41700000 00000000
 constexpr double twon24 = 5.96046447753906250000e-08;    // 0x3E700000 00000000
 

@@ -132,7 +132,7 @@ void KernelEngine::setVariation(int v) { variation_ = v < 0 ? 0 : (v > 19 ? 19 :
 bool KernelEngine::pushProductParameter(uint32_t index, uint32_t frame, const char* source, double value) {
   const double status = abi_.pushEvent(kernelHandle, KERNEL_EVENT_PARAMETER, frame, index, value);
   traceEvent(frame, KERNEL_EVENT_PARAMETER, index, value, source, status);
-  if (status == KERNEL_STATUS_OK) {
+  if (kernelStatusOk(status)) {
     kernelShadow[index] = value;
     return true;
   }

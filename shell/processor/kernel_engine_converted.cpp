@@ -57,7 +57,7 @@ bool KernelEngine::processHandleV2RateConverted(const float* const* inputs, int 
     }
     if (trace) std::fflush(trace);
 
-    if (abi_.process(kernelHandle, n) != KERNEL_STATUS_OK) return false;
+    if (!kernelStatusOk(abi_.process(kernelHandle, n))) return false;
     if (!converter.appendKernelOutput(outputView.data, outputView.data + kKernelFrames, n)) return false;
     done += n;
   }

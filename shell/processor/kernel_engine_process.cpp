@@ -128,9 +128,9 @@ bool KernelEngine::sendQueuedEvent(const EngineEvent& e, uint32_t frame) {
       pushProductParameter(e.index, frame, kFromQueue, e.value);
       return false;
     case EngineEventKind::noteOn:
-      return sendNote(KERNEL_EVENT_NOTE_ON, frame, e.pitch, e.value) != KERNEL_STATUS_OK;
+      return !kernelStatusOk(sendNote(KERNEL_EVENT_NOTE_ON, frame, e.pitch, e.value));
     case EngineEventKind::noteOff:
-      return sendNote(KERNEL_EVENT_NOTE_OFF, frame, e.pitch, 0.0) != KERNEL_STATUS_OK;
+      return !kernelStatusOk(sendNote(KERNEL_EVENT_NOTE_OFF, frame, e.pitch, 0.0));
     case EngineEventKind::controller:
       traceEvent(frame, 0, static_cast<uint32_t>(e.pitch), e.value, kFromQueue, -1.0);  // never sent
       return false;
@@ -178,7 +178,7 @@ void KernelEngine::processDirect(const float* const* inputs, int inputChannels, 
     if (trace) std::fflush(trace);
 
     loadKernelInput(inLeft ? inLeft + off : nullptr, inRight ? inRight + off : nullptr, n);
-    const bool ok = abi_.process(kernelHandle, static_cast<uint32_t>(n)) == KERNEL_STATUS_OK;
+    const bool ok = kernelStatusOk(abi_.process(kernelHandle, static_cast<uint32_t>(n)));
     if (!ok) {
       processFailed = true;
       recordRealtimeDiagnostic(Code::ProcessFailed, Severity::Error, Phase::Process);

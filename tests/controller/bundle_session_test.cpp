@@ -24,7 +24,7 @@ using namespace Steinberg::Vst;
 using tarnu::host::HandlerCall;
 
 constexpr ParamID kProgramChange = 0x3F010001;
-constexpr ParamID kSyncLeft = 1, kToneHigh = 7;
+constexpr ParamID kToneHigh = 7;
 constexpr uint32 kDottedPong = 1, kFullChain = 6;
 constexpr int32 kFrames = 300;
 

@@ -13,8 +13,6 @@ namespace {
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
-constexpr ParamID kProgramChange = 0x3F010001;
-
 std::string text(const std::vector<char>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 class BundleTest : public ::testing::Test {

@@ -248,7 +248,9 @@ TEST(EchoProcessor, FullDuckingHoldsTheWetSignalAtTheFloorUntilTheInputStops) {
   }
   // Two seconds after the input stops the follower has released and the gain is back.
   for (long f = 13000 + 96000 - 900; f < 13000 + 96000; f += 7) {
-    if (open.right[f] != 0.0f) EXPECT_NEAR(ducked.right[f] / open.right[f], 1, 1e-3) << f;
+    if (open.right[f] != 0.0f) {
+      EXPECT_NEAR(ducked.right[f] / open.right[f], 1, 1e-3) << f;
+    }
   }
 }
 
@@ -288,7 +290,7 @@ TEST(EchoProcessor, ResetClearsTailsAndKeepsThePreparedFlag) {
   for (const char* id : {"verb.on", "sat.on", "comp.on"}) setParameter(*state, id, 1);
   setParameter(*state, "tone.low", 900);
   runFrames(
-      *state, 20000, [](long f, int c) { return ((f * (c + 3)) % 97) / 97.0f - 0.5f; }, [](long, float, float) {});
+      *state, 20000, [](long f, int c) { return static_cast<float>((f * (c + 3)) % 97) / 97.0f - 0.5f; }, [](long, float, float) {});
   reset(*state);
   EXPECT_TRUE(state->prepared);
   EXPECT_EQ(std::memcmp(state->macros, MACRO_DEFAULTS, sizeof MACRO_DEFAULTS), 0);
@@ -314,7 +316,9 @@ TEST(EchoProcessor, NonFiniteInputIsReadAsSilence) {
         for (const char* id : {"verb.on", "sat.on", "comp.on"}) setParameter(*s, id, 1);
       }
       auto source = [](float at500) {
-        return [at500](long f, int c) { return f == 500 && c == 1 ? at500 : ((f % 50) - 25) / 50.0f; };
+        return [at500](long f, int c) {
+          return f == 500 && c == 1 ? at500 : static_cast<float>((f % 50) - 25) / 50.0f;
+        };
       };
       std::vector<float> a, b;
       runFrames(*hit, 30000, source(poison), [&](long, float l, float r) { a.insert(a.end(), {l, r}); });
@@ -352,7 +356,7 @@ TEST(EchoProcessor, HugeInputBurstLeavesFiniteOutputWithinOneRingLength) {
           *state, burstEnd + ring + 30000,
           [&](long f, int ch) {
             if (f >= burstStart && f < burstEnd) return huge;
-            return ((f * (ch + 3)) % 101 - 50) / 200.0f;
+            return static_cast<float>((f * (ch + 3)) % 101 - 50) / 200.0f;
           },
           [&](long f, float l, float r) {
             if (!std::isfinite(l) || !std::isfinite(r)) lastNonFinite = f;

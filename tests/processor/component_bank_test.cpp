@@ -184,9 +184,10 @@ TEST_F(ComponentBank, RestoredBankPathByItsSource) {
         ASSERT_EQ(fresh.restore(stateWithBank(c.members)), kResultOk) << c.members;
         auto sent = fresh.peer.withId("tarnu.runtimeDiagnostics");
         ASSERT_EQ(sent.size(), c.reportsAfter) << c.members;
-        if (c.reportsAfter)
+        if (c.reportsAfter) {
             EXPECT_NE(newestEntry(sent[0].json).find("\\\"reason\\\":\\\"" + c.reason + "\\\""), std::string::npos)
                 << c.members << "\n" << sent[0].json;
+        }
         EXPECT_TRUE(fresh.peer.withId("tarnu.runtimeBankResult").empty()) << "a restore sends no reply";
     }
 }

@@ -16,7 +16,7 @@ namespace {
 // A stream that hands over at most `chunk` bytes per call, as some hosts' streams do.
 class ChunkedStream : public IBStream {
 public:
-    ChunkedStream(std::string text, int32 chunk) : data(std::move(text)), chunk(chunk) {}
+    ChunkedStream(std::string text, int32 chunkBytes) : data(std::move(text)), chunk(chunkBytes) {}
 
     std::string data;
     size_t position = 0;

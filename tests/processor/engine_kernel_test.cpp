@@ -19,20 +19,20 @@ struct Render {
 };
 
 // Buffers live outside the render so that the allocation probe sees only the engine.
-std::vector<float> l(4096), r(4096);
+std::vector<float> bufferL(4096), bufferR(4096);
 
 Render render(tarnu::KernelEngine& engine, double rate, int frames, int block) {
-  float* out[2] = {l.data(), r.data()};
-  const float* in[2] = {l.data(), r.data()};
+  float* out[2] = {bufferL.data(), bufferR.data()};
+  const float* in[2] = {bufferL.data(), bufferR.data()};
   Render result;
   for (int at = 0; at < frames; at += block) {
     const int n = std::min(block, frames - at);
-    for (int i = 0; i < n; ++i) l[i] = r[i] = static_cast<float>(0.5 * std::sin(2 * kPi * 440 * (at + i) / rate));
+    for (int i = 0; i < n; ++i) bufferL[i] = bufferR[i] = static_cast<float>(0.5 * std::sin(2 * kPi * 440 * (at + i) / rate));
     engine.processBlock(in, 2, out, 2, n);
     result.failed = result.failed || engine.processFailed;
     for (int i = 0; i < n; ++i) {
-      result.finite = result.finite && std::isfinite(l[i]) && std::isfinite(r[i]);
-      if (at + i >= frames * 3 / 4) result.peak = std::max(result.peak, static_cast<double>(std::fabs(l[i])));
+      result.finite = result.finite && std::isfinite(bufferL[i]) && std::isfinite(bufferR[i]);
+      if (at + i >= frames * 3 / 4) result.peak = std::max(result.peak, static_cast<double>(std::fabs(bufferL[i])));
     }
   }
   return result;

@@ -46,9 +46,9 @@ public:
         messages.push_back(m);
         return Steinberg::kResultOk;
     }
-    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override {
-        if (Steinberg::FUnknownPrivate::iidEqual(iid, IConnectionPoint::iid) ||
-            Steinberg::FUnknownPrivate::iidEqual(iid, Steinberg::FUnknown::iid)) {
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID queried, void** obj) override {
+        if (Steinberg::FUnknownPrivate::iidEqual(queried, IConnectionPoint::iid) ||
+            Steinberg::FUnknownPrivate::iidEqual(queried, Steinberg::FUnknown::iid)) {
             *obj = this;
             return Steinberg::kResultOk;
         }

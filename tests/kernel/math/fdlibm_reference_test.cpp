@@ -147,7 +147,7 @@ TEST_P(ReferenceDigest, MatchesEveryResultBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, ReferenceDigest, ::testing::Range(0, mathref::kFunctionCount),
-                         [](const auto& info) { return std::string(mathref::functionName(info.param)); });
+                         [](const auto& test) { return std::string(mathref::functionName(test.param)); });
 
 TEST(ReferenceVectors, EveryVectorBitForBit) {
   const auto vectors = loadVectors();
