@@ -7,3 +7,4 @@ cd build
 ctest --output-on-failure -j"$(nproc)"
 bash ../scripts/check-march.sh
 bash ../scripts/check-scalar-kernel.sh
+bash ../scripts/test-sanitizers.sh

@@ -159,7 +159,7 @@ TEST_F(HostileHosted, ArchivesPastTheUnpackLimitsAreRefusedWhole) {
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.output, bomb.error);
     EXPECT_LT(run.seconds, 15);
-    EXPECT_LT(run.peakKiB - baseline, 64 * 1024);
+    EXPECT_LT(run.peakKiB - baseline, 64 * 1024 * kMemoryBoundScale);
     EXPECT_EQ(treeOf(home.data()), kEmptyCache);
   }
 }
@@ -174,7 +174,7 @@ TEST_F(HostileHosted, BodiesPastTheArchiveCapEndTheTransfer) {
     EXPECT_EQ(run.output, capped);
     EXPECT_LT(run.seconds, 15);
     // The body is held until the cap; a vector's growth may briefly hold half of it twice.
-    EXPECT_LT(run.peakKiB - baseline, static_cast<long>(kHostedArchiveMaxBytes * 2 / 1024));
+    EXPECT_LT(run.peakKiB - baseline, static_cast<long>(kHostedArchiveMaxBytes * 2 / 1024) * kMemoryBoundScale);
     EXPECT_EQ(treeOf(home.data()), kEmptyCache);
   }
 }

@@ -167,7 +167,7 @@ TEST(HostilePack, EachLoadEndsQuicklyInBoundedMemoryAndWritesNothing) {
     const std::string expected = std::string(runtimeBankOutcomeName(c.outcome)) + "\n" + c.message(s);
     EXPECT_EQ(run.output.substr(0, expected.size()), expected);
     EXPECT_LT(run.seconds, kExpectedSeconds);
-    EXPECT_LT(run.peakKiB - baseline, kPeakAllowanceKiB);
+    EXPECT_LT(run.peakKiB - baseline, kPeakAllowanceKiB * kMemoryBoundScale);
     EXPECT_EQ(s.tree(), before);
   }
 }
@@ -183,7 +183,7 @@ TEST(HostilePack, LargestDocumentTreeStaysBounded) {
       [&] { return std::string(runtimeBankOutcomeName(loadRuntimeBank(folder, 0, "").outcome)); }, kDeadlineSeconds);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.output, "ok");
-  EXPECT_LT(run.peakKiB - baseline, 320 * 1024) << "peak " << run.peakKiB - baseline << " KiB";
+  EXPECT_LT(run.peakKiB - baseline, 320 * 1024 * kMemoryBoundScale) << "peak " << run.peakKiB - baseline << " KiB";
 }
 
 }  // namespace

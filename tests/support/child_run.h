@@ -15,6 +15,20 @@
 
 namespace tarnu::test {
 
+// Memory bounds in tests are multiplied by this: AddressSanitizer's redzones and quarantine take
+// room of their own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryBoundScale = 3;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kMemoryBoundScale = 3;
+#else
+constexpr long kMemoryBoundScale = 1;
+#endif
+#else
+constexpr long kMemoryBoundScale = 1;
+#endif
+
 struct ChildRun {
   bool finished = false;  // ended by itself, with exit status 0, before the deadline
   std::string output;     // what the body returned
