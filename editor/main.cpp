@@ -110,6 +110,9 @@ int main(int argc, char** argv) {
 
     // Embedding needs X11 windows; device pixels come from the host, the page zooms itself.
     gdk_set_allowed_backends("x11");
+    // The page is drawn without the GPU (see PageView): WebKit's buffer-sharing renderer would
+    // still set up GBM and EGL in both processes for it, at a cost in start-up time and memory.
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
     if (!gtk_init_check(nullptr, nullptr)) {
         link.send(kind::kFailed, "no X display");
         return 1;

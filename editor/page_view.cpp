@@ -54,6 +54,10 @@ PageView::PageView(std::string rootPath, std::uint32_t backgroundRgb, Events han
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    // A page of flat panels needs no GPU compositing, and without it WebKit keeps no GL
+    // surfaces: a fraction of the memory, and no GL set-up before the first frame.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_enable_write_console_messages_to_stdout(
         settings, g_getenv("BRISQUELLE_EDITOR_CONSOLE") != nullptr);
 

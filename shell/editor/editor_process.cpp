@@ -50,7 +50,6 @@ std::shared_ptr<EditorProcess> EditorProcess::start(BridgeHost* host, const Star
     process->host = host;
     process->pid = pid;
     process->channel = std::make_unique<FrameChannel>(ends[0]);
-    process->started = Clock::now();
     return process;
 }
 
@@ -139,13 +138,9 @@ void EditorProcess::drain() {
 void EditorProcess::handleFrame(char frameKind, std::string_view payload) {
     switch (frameKind) {
     case kind::kReady:
-        ready = Clock::now();
-        break;
     case kind::kLoaded:
-        break;
+        break;  // the window exists, the page has loaded: nothing for the host to do
     case kind::kPost:
-        if (firstMessage == Clock::time_point{})
-            firstMessage = Clock::now();
         if (host)
             host->handleBridgeMessage(payload.data(), payload.size());
         break;

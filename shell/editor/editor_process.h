@@ -5,7 +5,6 @@
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,7 +35,6 @@ public:
         int height = 0;
         double scale = 1;
     };
-    using Clock = std::chrono::steady_clock;
 
     // Null, with `reason`, when no process could be started.
     static std::shared_ptr<EditorProcess> start(BridgeHost* host, const Start& how,
@@ -60,11 +58,6 @@ public:
     void close();
 
     bool isRunning() const;
-    pid_t processId() const { return pid; }
-    // When the process said its window exists, and when the page first posted a message.
-    Clock::time_point startedAt() const { return started; }
-    Clock::time_point readyAt() const { return ready; }
-    Clock::time_point firstMessageAt() const { return firstMessage; }
 
 private:
     EditorProcess() = default;
@@ -81,9 +74,6 @@ private:
     std::string failure;      // the reason the process gave before it ended
     bool stalled = false;     // a message was dropped since the queue last emptied
     bool draining = false;    // inside drain: frames are being handed over
-    Clock::time_point started{};
-    Clock::time_point ready{};
-    Clock::time_point firstMessage{};
 };
 
 } // namespace tarnu
