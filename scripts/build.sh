@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (Release with assertions kept off).
+# Configures and builds everything into build/ (the release preset: Release, assertions kept off).
+# TARNU_WERROR=ON in the environment makes warnings errors, as CI does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --preset release -DTARNU_WERROR="${TARNU_WERROR:-OFF}" >/dev/null
 cmake --build build -j"$(nproc)"

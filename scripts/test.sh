@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test through CTest.
+# Installs what is needed, builds with warnings as errors, and runs every test through CTest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+TARNU_WERROR=ON bash scripts/build.sh
 cd build
 ctest --output-on-failure -j"$(nproc)"
 bash ../scripts/check-march.sh
