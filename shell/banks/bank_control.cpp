@@ -7,7 +7,7 @@
 
 #include "banks/hosted_bank_download.h"
 #include "banks/runtime_bank_texts.h"
-#include "core/json_text.h"
+#include "core/json_writer.h"
 #include "params/parameter_table.h"
 
 namespace tarnu {
@@ -20,8 +20,6 @@ void appendG17(std::string& out, double value) {
   const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
   out.append(buffer, r.ptr);
 }
-
-void appendQuoted(std::string& out, const std::string& s) { jsonAppendQuoted(out, s.data(), s.size()); }
 
 // The parameter whose path equals `key` byte for byte, or -1.
 int32_t paramIdForKey(const std::string& key) {
@@ -37,32 +35,23 @@ int32_t paramIdForKey(const std::string& key) {
 // holding LF or NUL would make the processor load something other than what was asked for.
 bool fitsRequestLine(const std::string& field) { return field.find_first_of(std::string("\n\0", 2)) == std::string::npos; }
 
-void appendPositioning(std::string& out, const std::string& line) {
+void appendPositioning(JsonWriter& w, const std::string& line) {
   const std::vector<std::string> fields = splitFields(line, '\t', 3);
-  out += "{\"id\":";
-  appendQuoted(out, fields[0]);
-  out += ",\"name\":";
-  appendQuoted(out, fields[1]);
-  out += ",\"list\":";
-  appendQuoted(out, fields[2]);
-  out += '}';
+  w.beginObject();
+  w.key("id").string(fields[0]);
+  w.key("name").string(fields[1]);
+  w.key("list").string(fields[2]);
+  w.endObject();
 }
 
-void appendBankPreset(std::string& out, const BankControlPreset& preset) {
-  out += "{\"id\":";
-  appendQuoted(out, preset.id);
-  out += ",\"name\":";
-  appendQuoted(out, preset.name);
-  out += ",\"instrument\":";
-  appendQuoted(out, preset.instrument);
-  out += ",\"params\":{";
-  for (size_t i = 0; i < preset.params.size(); ++i) {
-    if (i != 0) out += ',';
-    appendQuoted(out, preset.params[i].first);
-    out += ':';
-    appendG17(out, preset.params[i].second);
-  }
-  out += "}}";
+void appendBankPreset(JsonWriter& w, const BankControlPreset& preset) {
+  w.beginObject();
+  w.key("id").string(preset.id);
+  w.key("name").string(preset.name);
+  w.key("instrument").string(preset.instrument);
+  w.key("params").beginObject();
+  for (const auto& param : preset.params) appendG17(w.key(param.first).valueText(), param.second);
+  w.endObject().endObject();
 }
 
 }  // namespace
@@ -240,79 +229,67 @@ void BankControl::handlePickFolder() {
   std::string path;
   std::string error;
   const bool ok = host->pickFolder(path, error);
-  std::string text = "{\"type\":\"tarnu.folderPicked\",\"ok\":";
-  text += ok ? "true" : "false";
-  if (ok) {
-    text += ",\"path\":";
-    appendQuoted(text, path);
-  } else if (!error.empty()) {
-    text += ",\"error\":";
-    appendQuoted(text, error);
-  } else {
-    text += ",\"cancelled\":true";
-  }
-  text += '}';
+  std::string text;
+  JsonWriter w(text);
+  w.beginObject().key("type").string("tarnu.folderPicked").key("ok").boolean(ok);
+  if (ok)
+    w.key("path").string(path);
+  else if (!error.empty())
+    w.key("error").string(error);
+  else
+    w.key("cancelled").boolean(true);
+  w.endObject();
   host->sendBankJson(text);
 }
 
 void BankControl::sendBankState(const char* reason, const char* errorCode, const char* requestedId) {
-  std::string text = "{\"type\":\"tarnu.bankState\",\"reason\":";
-  jsonAppendQuoted(text, reason != nullptr ? reason : "");
-  text += ",\"stateVersion\":1,\"pads\":";
-  writeSamplerPadOverridesJson(text, padOverrides);
-  text += ",\"banks\":[]";
+  std::string text;
+  JsonWriter w(text);
+  w.beginObject().key("type").string("tarnu.bankState");
+  w.key("reason").string(reason != nullptr ? reason : "");
+  w.key("stateVersion").integer(1);
+  writeSamplerPadOverridesJson(w.key("pads").valueText(), padOverrides);
+  w.key("banks").beginArray().endArray();
 
   if (runtimeActive && !source.empty()) {
-    text += ",\"runtime\":{\"source\":";
-    appendQuoted(text, source);
-    text += ",\"locator\":";
-    appendQuoted(text, locator);
+    w.key("runtime").beginObject();
+    w.key("source").string(source);
+    w.key("locator").string(locator);
     if (!instrumentId.empty()) {
-      text += ",\"instrument\":{\"id\":";
-      appendQuoted(text, instrumentId);
-      text += ",\"name\":";
-      appendQuoted(text, instrumentName);
-      text += ",\"list\":";
-      appendQuoted(text, instrumentList);
-      text += '}';
+      w.key("instrument").beginObject();
+      w.key("id").string(instrumentId);
+      w.key("name").string(instrumentName);
+      w.key("list").string(instrumentList);
+      w.endObject();
     }
-    text += ",\"positionings\":[";
-    for (size_t i = 0; i < positionings.size(); ++i) {
-      if (i != 0) text += ',';
-      appendPositioning(text, positionings[i]);
-    }
-    text += "]}";
+    w.key("positionings").beginArray();
+    for (const std::string& line : positionings) appendPositioning(w, line);
+    w.endArray().endObject();
   }
 
   const bool bankScoped = runtimeActive && !presets.empty();
-  text += ",\"presets\":{\"bankScoped\":";
-  text += bankScoped ? "true" : "false";
-  text += ",\"items\":[";
+  w.key("presets").beginObject().key("bankScoped").boolean(bankScoped);
+  w.key("items").beginArray();
   if (bankScoped) {
-    for (size_t i = 0; i < presets.size(); ++i) {
-      if (i != 0) text += ',';
-      appendBankPreset(text, presets[i]);
-    }
+    for (const BankControlPreset& preset : presets) appendBankPreset(w, preset);
   } else {
     for (uint32_t i = 0; i < TARNU_FACTORY_PRESET_COUNT; ++i) {
-      if (i != 0) text += ',';
-      text += "{\"id\":";
-      jsonAppendQuoted(text, TARNU_FACTORY_PRESETS[i].id != nullptr ? TARNU_FACTORY_PRESETS[i].id : "");
-      text += ",\"name\":";
-      jsonAppendQuoted(text, TARNU_FACTORY_PRESETS[i].name != nullptr ? TARNU_FACTORY_PRESETS[i].name : "");
-      text += '}';
+      const tarnu_factory_preset& preset = TARNU_FACTORY_PRESETS[i];
+      w.beginObject();
+      w.key("id").string(preset.id != nullptr ? preset.id : "");
+      w.key("name").string(preset.name != nullptr ? preset.name : "");
+      w.endObject();
     }
   }
-  text += "]}";
+  w.endArray().endObject();
 
   if (errorCode != nullptr) {
-    text += ",\"error\":{\"code\":";
-    jsonAppendQuoted(text, errorCode);
-    text += ",\"requestedId\":";
-    jsonAppendQuoted(text, requestedId != nullptr ? requestedId : "");
-    text += '}';
+    w.key("error").beginObject();
+    w.key("code").string(errorCode);
+    w.key("requestedId").string(requestedId != nullptr ? requestedId : "");
+    w.endObject();
   }
-  text += '}';
+  w.endObject();
   host->sendBankJson(text);
 }
 
