@@ -1,6 +1,7 @@
 // Fuzzes the bridge: each input is one message delivered through tarnuDeliverDiagnosticBridgeMessage
 // to a controller connected to a processor, as an outside probe or the page would send it, followed
-// by a cadence tick. Nothing may crash, throw or trip a sanitizer.
+// by a cadence tick; then the editor closes, which ends a download the message may have started, so
+// no thread outlives its input. Nothing may crash, throw or trip a sanitizer.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -23,6 +24,8 @@ struct Plugin {
   tarnu::host::HostApplication host{"fuzz"};
   IPtr<IComponent> processor;
   IPtr<IEditController> controller;
+
+  tarnu::BridgeHost* bridge() { return static_cast<tarnu::TarnuController*>(controller.get()); }
 
   Plugin() {
     processor = FUnknownPtr<IComponent>(owned(tarnu::TarnuProcessor::createInstance(nullptr)));
@@ -59,5 +62,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Plugin& p = plugin();
   tarnuDeliverDiagnosticBridgeMessage(p.controller, reinterpret_cast<const char*>(data), size);
   tarnuTickDiagnosticCadence(p.controller);
+  p.bridge()->onEditorClosed();
   return 0;
 }

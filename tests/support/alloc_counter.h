@@ -1,8 +1,8 @@
 // Counts heap allocations made while a probe is armed, to prove realtime paths allocate nothing,
 // and can make the n-th C++ allocation from now fail, to prove a call survives running out of
 // memory. Include in exactly one translation unit of a test executable (it replaces the global
-// allocation functions). Under AddressSanitizer, whose allocator must stay in charge of malloc,
-// the sanitizer's malloc hooks do the counting instead.
+// allocation functions). Under AddressSanitizer or ThreadSanitizer, whose allocators must stay in
+// charge of malloc, the sanitizer's malloc hooks do the counting instead.
 #pragma once
 
 #include <atomic>
@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TARNU_ALLOC_HOOKS 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define TARNU_ALLOC_HOOKS 1
 #endif
 #endif

@@ -15,12 +15,16 @@
 
 namespace tarnu::test {
 
-// Memory bounds in tests are multiplied by this: AddressSanitizer's redzones and quarantine take
-// room of their own.
-#if defined(__SANITIZE_ADDRESS__)
+// Memory bounds in tests are multiplied by this: the sanitizers' shadow memory, redzones and
+// quarantine take room of their own.
+#if defined(__SANITIZE_THREAD__)
+constexpr long kMemoryBoundScale = 8;
+#elif defined(__SANITIZE_ADDRESS__)
 constexpr long kMemoryBoundScale = 3;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(thread_sanitizer)
+constexpr long kMemoryBoundScale = 8;
+#elif __has_feature(address_sanitizer)
 constexpr long kMemoryBoundScale = 3;
 #else
 constexpr long kMemoryBoundScale = 1;
