@@ -6,7 +6,7 @@
 #include "diagnostics/hello_blocks.h"
 #include "diagnostics/ui_bundle_facts.h"
 #include "documents/cc_map_document.h"
-#include "core/json_text.h"
+#include "core/json_writer.h"
 #include "core/product_identity.h"
 #include "documents/state_document.h"
 #include "params/parameter_conversion.h"
@@ -25,77 +25,58 @@ const UiBundleFacts& uiBundleFacts() {
     return facts;
 }
 
-void appendPluginIdentity(std::string& out) {
-    out += "\"plugin\":{\"id\":";
-    jsonAppendQuoted(out, product::kBundleId);
-    out += ",\"name\":";
-    jsonAppendQuoted(out, product::kName);
-    out += ",\"vendor\":";
-    jsonAppendQuoted(out, product::kVendor);
-    out += ",\"version\":";
-    jsonAppendQuoted(out, product::kVersion);
-    out += '}';
+void appendPluginIdentity(JsonWriter& w) {
+    w.key("plugin").beginObject();
+    w.key("id").string(product::kBundleId);
+    w.key("name").string(product::kName);
+    w.key("vendor").string(product::kVendor);
+    w.key("version").string(product::kVersion);
+    w.endObject();
 }
 
-void appendFactoryPresets(std::string& out) {
-    out += "\"factoryPresets\":[";
-    bool first = true;
+void appendFactoryPresets(JsonWriter& w) {
+    w.key("factoryPresets").beginArray();
     for (std::uint32_t k = 0; k < TARNU_FACTORY_PRESET_COUNT; ++k) {
         const tarnu_factory_preset& preset = TARNU_FACTORY_PRESETS[k];
         if (!preset.id || !preset.name || !preset.values)
             continue;
-        if (!first)
-            out += ',';
-        first = false;
-        out += "{\"id\":";
-        jsonAppendQuoted(out, preset.id);
-        out += ",\"name\":";
-        jsonAppendQuoted(out, preset.name);
-        out += ",\"values\":{";
-        for (std::uint32_t i = 0; i < TARNU_PARAM_COUNT; ++i) {
-            if (i > 0)
-                out += ',';
-            jsonAppendQuoted(out, TARNU_PARAMS[i].path);
-            out += ':';
-            jsonAppendNumber(out, tarnu_param_plain(TARNU_PARAMS[i], preset.values[i]));
-        }
-        out += "}}";
+        w.beginObject();
+        w.key("id").string(preset.id);
+        w.key("name").string(preset.name);
+        w.key("values").beginObject();
+        for (std::uint32_t i = 0; i < TARNU_PARAM_COUNT; ++i)
+            w.key(TARNU_PARAMS[i].path).number(tarnu_param_plain(TARNU_PARAMS[i], preset.values[i]));
+        w.endObject().endObject();
     }
-    out += ']';
+    w.endArray();
 }
 
 } // namespace
 
 void TarnuController::sendHello() {
-    std::string text = "{\"type\":\"tarnu.hello\",";
-    appendPluginIdentity(text);
-    text += ",\"params\":[";
+    std::string text;
+    JsonWriter w(text);
+    w.beginObject().key("type").string("tarnu.hello");
+    appendPluginIdentity(w);
+    w.key("params").beginArray();
     for (ParamID i = 0; i < TARNU_PARAM_COUNT; ++i) {
         const double n = getParamNormalized(i);
-        if (i > 0)
-            text += ',';
-        text += "{\"path\":";
-        jsonAppendQuoted(text, TARNU_PARAMS[i].path);
-        text += ",\"value\":";
-        jsonAppendNumber(text, tarnu_param_plain(TARNU_PARAMS[i], n));
-        text += ",\"normalized\":";
-        jsonAppendNumber(text, n);
-        text += '}';
+        w.beginObject();
+        w.key("path").string(TARNU_PARAMS[i].path);
+        w.key("value").number(tarnu_param_plain(TARNU_PARAMS[i], n));
+        w.key("normalized").number(n);
+        w.endObject();
     }
-    text += "],";
-    appendFactoryPresets(text);
-    if (ccMapCustom) {
-        text += ",\"ccMap\":";
-        writeCcMapJson(text, ccMap);
-    }
-    if (!runtimeHealthReport.empty()) {
-        text += ",\"runtimeHealth\":";
-        text += runtimeHealthReport;
-    }
+    w.endArray();
+    appendFactoryPresets(w);
+    if (ccMapCustom)
+        writeCcMapJson(w.key("ccMap").valueText(), ccMap);
+    if (!runtimeHealthReport.empty())
+        w.key("runtimeHealth").json(runtimeHealthReport);
     refreshPresetState();
     appendDiagnosticHelloBlocks(text, DiagnosticTarget::Vst3, hostFacts, presetState,
                                 uiBundleFacts());
-    text += '}';
+    w.endObject();
     sendToUi(text);
     helloSent = true;
 }

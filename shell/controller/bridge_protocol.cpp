@@ -8,6 +8,7 @@
 #include "controller/controller_ids.h"
 #include "controller/tarnu_controller.h"
 #include "core/diagnostic_feed.h"
+#include "core/json_writer.h"
 #include "diagnostics/transport_json.h"
 #include "params/parameter_conversion.h"
 
@@ -170,9 +171,9 @@ void TarnuController::sendStateToUi() {
     publishLastLifecycle();
     if (!bridgeSink)
         return;
-    std::string text = "{\"type\":\"tarnu.state\",\"state\":";
-    text += document;
-    text += '}';
+    std::string text;
+    JsonWriter(text).beginObject().key("type").string("tarnu.state").key("state").json(document)
+        .endObject();
     sendToUi(text);
 }
 

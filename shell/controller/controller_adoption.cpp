@@ -5,6 +5,7 @@
 
 #include "controller/tarnu_controller.h"
 #include "core/diagnostic_feed.h"
+#include "core/json_writer.h"
 #include "diagnostics/host_json.h"
 #include "diagnostics/transport_json.h"
 #include "documents/cc_map_document.h"
@@ -158,9 +159,9 @@ void TarnuController::adoptRuntimeHealthReport(const void* bytes, uint32 size) {
     event.addNumber("reportBytes", size);
     publishLastLifecycle();
     if (bridgeSink) {
-        std::string text = "{\"type\":\"tarnu.runtimeDiagnostics\",\"report\":";
-        text += runtimeHealthReport;
-        text += '}';
+        std::string text;
+        JsonWriter(text).beginObject().key("type").string("tarnu.runtimeDiagnostics")
+            .key("report").json(runtimeHealthReport).endObject();
         sendToUi(text);
     }
 }

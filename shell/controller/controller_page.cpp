@@ -1,7 +1,7 @@
 // The controller's outgoing side towards the editor page: the bridge sink and the parameter
 // report.
 #include "controller/tarnu_controller.h"
-#include "core/json_text.h"
+#include "core/json_writer.h"
 #include "params/parameter_conversion.h"
 
 namespace tarnu {
@@ -17,13 +17,13 @@ void TarnuController::sendParamChanged(Steinberg::Vst::ParamID id, double normal
     if (id >= TARNU_PARAM_COUNT || !bridgeSink)
         return;
     const tarnu_param_desc& row = TARNU_PARAMS[id];
-    std::string text = "{\"type\":\"tarnu.paramChanged\",\"path\":";
-    jsonAppendQuoted(text, row.path);
-    text += ",\"value\":";
-    jsonAppendNumber(text, tarnu_param_plain(row, normalized));
-    text += ",\"normalized\":";
-    jsonAppendNumber(text, normalized);
-    text += '}';
+    std::string text;
+    JsonWriter w(text);
+    w.beginObject().key("type").string("tarnu.paramChanged");
+    w.key("path").string(row.path);
+    w.key("value").number(tarnu_param_plain(row, normalized));
+    w.key("normalized").number(normalized);
+    w.endObject();
     sendToUi(text);
 }
 

@@ -1,25 +1,23 @@
 // Writing the controller's state document.
 #include "controller/controller_state_document.h"
 
+#include "core/json_writer.h"
 #include "documents/cc_map_document.h"
 
 namespace tarnu {
 
 void writeControllerStateJson(std::string& out, const CcMap* ccMap,
                               const SamplerPadOverrides* pads) {
-    out += '{';
-    if (ccMap) {
-        out += "\"ccMap\":";
-        writeCcMapJson(out, *ccMap);
-    }
+    JsonWriter w(out);
+    w.beginObject();
+    if (ccMap)
+        writeCcMapJson(w.key("ccMap").valueText(), *ccMap);
     if (pads && !pads->entries.empty()) {
-        if (ccMap)
-            out += ',';
-        out += "\"sampler\":{\"v\":1,\"pads\":";
-        writeSamplerPadOverridesJson(out, *pads);
-        out += '}';
+        w.key("sampler").beginObject().key("v").integer(1);
+        writeSamplerPadOverridesJson(w.key("pads").valueText(), *pads);
+        w.endObject();
     }
-    out += '}';
+    w.endObject();
 }
 
 } // namespace tarnu
