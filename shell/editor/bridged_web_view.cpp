@@ -82,13 +82,15 @@ void drainBridgedWebView(BridgedWebView* view) {
 } // namespace tarnu
 
 tarnu::BridgedWebView* tarnuCreateBridgedWebView(tarnu::BridgeHost* host, const char* rootPath,
-                                                 tarnu::WebViewFrame frame) {
+                                                 tarnu::WebViewFrame frame) try {
     tarnu::BridgedWebView* view = tarnu::createBridgedWebView(host, rootPath, frame, 1.0);
     tarnu::watchBridgedWebView(view, nullptr);
     return view;
+} catch (...) {
+    return nullptr;
 }
 
-void tarnuDetachBridgedWebView(tarnu::BridgedWebView* webView, tarnu::BridgeHost* host) {
+void tarnuDetachBridgedWebView(tarnu::BridgedWebView* webView, tarnu::BridgeHost* host) try {
     if (host) {
         host->onEditorClosed();
         host->setBridgeSink({});
@@ -97,4 +99,5 @@ void tarnuDetachBridgedWebView(tarnu::BridgedWebView* webView, tarnu::BridgeHost
         webView->process->close();
         delete webView;
     }
+} catch (...) {
 }

@@ -18,8 +18,10 @@ void* startCadenceClockFor(Steinberg::FUnknown* hostContext, TarnuCadenceCallbac
 
 extern "C" {
 
-void* tarnuStartCadenceClock(TarnuCadenceCallback callback, void* user, double intervalSeconds) {
+void* tarnuStartCadenceClock(TarnuCadenceCallback callback, void* user, double intervalSeconds) try {
     return tarnu::startCadenceClockFor(nullptr, callback, user, intervalSeconds);
+} catch (...) {
+    return nullptr;
 }
 
 void tarnuStopCadenceClock(void* clock) {

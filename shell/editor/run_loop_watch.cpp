@@ -24,7 +24,11 @@ public:
             return;
         // The callback may stop the watch and drop our last reference.
         addRef();
-        callback(user);
+        // Nothing may unwind into the host's run loop.
+        try {
+            callback(user);
+        } catch (...) {
+        }
         release();
     }
 

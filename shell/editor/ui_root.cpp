@@ -21,11 +21,13 @@ std::string uiRootForImagePath(const std::string& imagePath) {
 
 } // namespace tarnu
 
-std::string tarnuUiRootForImageAddress(const void* address) {
+std::string tarnuUiRootForImageAddress(const void* address) try {
     if (!address)
         return std::string();
     Dl_info info{};
     if (dladdr(address, &info) == 0 || !info.dli_fname || !info.dli_fname[0])
         return std::string();
     return tarnu::uiRootForImagePath(info.dli_fname);
+} catch (...) {
+    return std::string();
 }

@@ -47,13 +47,15 @@ public:
     uint32 PLUGIN_API release() override { return CPluginView::release(); }
 
     // Asked again each time: the display or the program may have gone since the view was made.
-    tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override {
+    tresult PLUGIN_API isPlatformTypeSupported(FIDString type) override try {
         return isOurPlatform(type) && editorUnavailableReason().empty() ? kResultTrue
                                                                         : kResultFalse;
+    } catch (...) {
+        return kResultFalse;
     }
 
     // Returns as soon as the process is started; the page loads while the host goes on.
-    tresult PLUGIN_API attached(void* parent, FIDString type) override {
+    tresult PLUGIN_API attached(void* parent, FIDString type) override try {
         if (!isOurPlatform(type) || !parent)
             return kResultFalse;
         const std::string unavailable = editorUnavailableReason();
@@ -73,21 +75,33 @@ public:
         stopTimer();
         cadenceTimer = platform::startRepeatingTimer(plugFrame, &onTimer, this, 1.0 / 30.0);
         return CPluginView::attached(parent, type);
+    } catch (...) {
+        // Nothing half made stays behind, and nothing leaves this handler either.
+        try {
+            stopTimer();
+            detachWebView();
+        } catch (...) {
+        }
+        return kResultFalse;
     }
 
-    tresult PLUGIN_API removed() override {
+    tresult PLUGIN_API removed() override try {
         stopTimer();
         detachWebView();
         return CPluginView::removed();
+    } catch (...) {
+        return kResultFalse;
     }
 
-    tresult PLUGIN_API onSize(ViewRect* newSize) override {
+    tresult PLUGIN_API onSize(ViewRect* newSize) override try {
         if (!newSize)
             return kResultFalse;
         clampEditorRect(*newSize, scale);
         const tresult result = CPluginView::onSize(newSize);
         resizeBridgedWebView(webView, newSize->getWidth(), newSize->getHeight());
         return result;
+    } catch (...) {
+        return kResultFalse;
     }
 
     tresult PLUGIN_API canResize() override { return kResultTrue; }
@@ -101,7 +115,7 @@ public:
 
     // The host's rectangles are in device pixels: the page keeps its logical size and is drawn
     // `factor` times as large.
-    tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override {
+    tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override try {
         if (!(factor >= 0.25f && factor <= 8.0f))
             return kInvalidArgument;
         if (factor == scale)
@@ -119,6 +133,8 @@ public:
             resizeBridgedWebView(webView, rect.getWidth(), rect.getHeight());
         }
         return kResultTrue;
+    } catch (...) {
+        return kResultFalse;
     }
 
 private:

@@ -24,7 +24,11 @@ gboolean fire(gpointer data) {
         return G_SOURCE_CONTINUE;
     // The callback may stop (and free) the timer: nothing touches it afterwards, and a
     // destroyed source is not dispatched again whatever this returns.
-    timer->callback(timer->user);
+    // Nothing may unwind through GLib's C frames.
+    try {
+        timer->callback(timer->user);
+    } catch (...) {
+    }
     return G_SOURCE_CONTINUE;
 }
 

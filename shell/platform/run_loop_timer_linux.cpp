@@ -25,7 +25,11 @@ public:
             return;
         // The callback may stop the timer and drop the last reference of ours.
         addRef();
-        callback(user);
+        // Nothing may unwind into the host's run loop.
+        try {
+            callback(user);
+        } catch (...) {
+        }
         release();
     }
 
