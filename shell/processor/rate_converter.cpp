@@ -1,15 +1,17 @@
 // The host-rate converter: 32 taps, 1024 phases each way; all positions are exact integers.
 #include "processor/rate_converter.h"
 
+#include "processor/rate_converter_filter.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <new>
 
 namespace tarnu {
 namespace {
 
-__extension__ typedef unsigned __int128 u128;
 __extension__ typedef __int128 i128;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -22,40 +24,6 @@ i128 floorDiv(i128 x, i128 d) {
 
 std::unique_ptr<float[]> zeroed(uint64_t count) { return std::unique_ptr<float[]>(new (std::nothrow) float[count]()); }
 
-// Walks a position whole + rem/den (0 <= rem < den) by a fixed step, keeping the polyphase row
-// floor((1024·rem + bias) / den) alongside, so the per-sample loops divide nothing.
-struct PhaseWalk {
-  PhaseWalk(uint64_t denominator, uint64_t step, uint64_t bias, int64_t startWhole, uint64_t startRem)
-      : den(denominator), stepWhole(step / denominator), stepRem(step % denominator), whole(startWhole), rem(startRem) {
-    const u128 phaseStep = static_cast<u128>(stepRem) * 1024u;
-    phaseStepWhole = static_cast<uint64_t>(phaseStep / den);
-    phaseStepRem = static_cast<uint64_t>(phaseStep % den);
-    const u128 q = static_cast<u128>(rem) * 1024u + bias;
-    phase = static_cast<uint64_t>(q / den);
-    phaseRem = static_cast<uint64_t>(q % den);
-  }
-  int row() const { return static_cast<int>(std::min<uint64_t>(phase, RateConverter::kPhases - 1)); }
-  void advance() {
-    whole += static_cast<int64_t>(stepWhole);
-    rem += stepRem;
-    phase += phaseStepWhole;
-    phaseRem += phaseStepRem;
-    if (phaseRem >= den) {
-      phaseRem -= den;
-      ++phase;
-    }
-    if (rem >= den) {  // 1024·rem drops by exactly 1024·den
-      rem -= den;
-      ++whole;
-      phase -= 1024;
-    }
-  }
-
-  uint64_t den, stepWhole, stepRem, phaseStepWhole = 0, phaseStepRem = 0;
-  int64_t whole;
-  uint64_t rem, phase = 0, phaseRem = 0;
-};
-
 // Drops `frames` frames from the front of both channels of a two-channel FIFO.
 void dropFront(float* fifo, uint64_t capacity, uint64_t fill, uint64_t frames) {
   const uint64_t keep = fill - frames;
@@ -63,44 +31,6 @@ void dropFront(float* fifo, uint64_t capacity, uint64_t fill, uint64_t frames) {
     std::memmove(fifo, fifo + frames, keep * sizeof(float));
     std::memmove(fifo + capacity, fifo + capacity + frames, keep * sizeof(float));
   }
-}
-
-// Σ row[t]·x[t] over the 32 taps, in partial sums so the multiply-adds need not wait on one another.
-inline double dot(const double* row, const float* x) {
-  double acc[4] = {0.0, 0.0, 0.0, 0.0};
-  for (int t = 0; t < RateConverter::kTaps; t += 4)
-    for (int k = 0; k < 4; ++k) acc[k] += row[t + k] * static_cast<double>(x[t + k]);
-  return (acc[0] + acc[1]) + (acc[2] + acc[3]);
-}
-
-// One filtered stereo frame: taps at frames centre-15 .. centre+16 of two channels holding frames
-// [start, start + fill), clamped into that range, each divided by the sum of the taps.
-void filteredPair(const float* left, const float* right, uint64_t start, uint64_t fill, int64_t centre,
-                  const double* row, double rowSum, float* outLeft, float* outRight) {
-  const int64_t first = centre - 15;
-  const int64_t lo = static_cast<int64_t>(start);
-  const int64_t hi = lo + static_cast<int64_t>(fill) - 1;
-  if (rowSum == 0.0) {
-    const int64_t at = std::clamp(centre, lo, hi) - lo;
-    *outLeft = left[at];
-    *outRight = right[at];
-    return;
-  }
-  if (first >= lo && first + RateConverter::kTaps - 1 <= hi) {
-    *outLeft = static_cast<float>(dot(row, left + (first - lo)) / rowSum);
-    *outRight = static_cast<float>(dot(row, right + (first - lo)) / rowSum);
-    return;
-  }
-  // Near the edges of the held range the taps repeat the edge sample.
-  float xl[RateConverter::kTaps];
-  float xr[RateConverter::kTaps];
-  for (int t = 0; t < RateConverter::kTaps; ++t) {
-    const int64_t at = std::clamp(first + t, lo, hi) - lo;
-    xl[t] = left[at];
-    xr[t] = right[at];
-  }
-  *outLeft = static_cast<float>(dot(row, xl) / rowSum);
-  *outRight = static_cast<float>(dot(row, xr) / rowSum);
 }
 
 // The stored float coefficients as doubles (exact), and each row's sum, for the per-sample loops.
@@ -116,7 +46,29 @@ void widen(const float* table, double* wide, double* sums) {
   }
 }
 
+bool chooseAvx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  const char* baseline = std::getenv("TARNU_KERNEL_BASELINE");
+  if (baseline != nullptr && std::strcmp(baseline, "1") == 0) return false;
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
+
+uint64_t filterToKernelBaseline(const float* inL, const float* inR, uint64_t start, uint64_t fill, ConverterWalk& walk,
+                                const double* taps, const double* rowSums, float* outL, float* outR, uint64_t limit) {
+  return filterToKernel(inL, inR, start, fill, walk, taps, rowSums, outL, outR, limit);
+}
+
+void filterToHostBaseline(const float* heldL, const float* heldR, uint64_t heldStart, uint64_t fill,
+                          ConverterWalk& walk, const double* taps, const double* rowSums, float* const* outputs,
+                          int outputChannels, int frames) {
+  filterToHost(heldL, heldR, heldStart, fill, walk, taps, rowSums, outputs, outputChannels, frames);
+}
 
 void buildPolyphaseTable(float* table, double gain) {
   for (int p = 0; p < RateConverter::kPhases; ++p) {
@@ -161,6 +113,7 @@ bool RateConverter::configure(RateFraction r, int maxBlock) {
   widen(outTable.get(), outWide.get(), outputRowSums);
 
   rate = r;
+  avx2 = chooseAvx2();
   fifoFrames = frames;
   inputFifo = std::move(in);
   outputFifo = std::move(out);
@@ -220,26 +173,19 @@ bool RateConverter::beginBlock(const float* const* inputs, int inputChannels, in
   if (right) std::memcpy(r, right, n * sizeof(float)); else std::memset(r, 0, n * sizeof(float));
   inputFifoFill += n;
 
-  const uint64_t heldEnd = inputFifoStart + inputFifoFill;
+  // The host position of kernel frame k is k·N / (48000·D): found exactly once per block, then
+  // stepped by N per kernel frame.
+  const u128 begin = static_cast<u128>(kernelInputPosition) * rate.num;
+  ConverterWalk walk = makeWalk(48000u * rate.den, rate.num, 24000u * rate.den, static_cast<int64_t>(begin / kernelDen),
+                                static_cast<uint64_t>(begin % kernelDen));
   const float* inL = inputFifo.get();
   const float* inR = inputFifo.get() + fifoFrames;
   float* outL = kernelInput.get();
   float* outR = kernelInput.get() + fifoFrames;
-  // The host position of kernel frame k is k·N / (48000·D): found exactly once per block, then
-  // stepped by N per kernel frame.
-  const u128 begin = static_cast<u128>(kernelInputPosition) * rate.num;
-  PhaseWalk walk(48000u * rate.den, rate.num, 24000u * rate.den, static_cast<int64_t>(begin / kernelDen),
-                 static_cast<uint64_t>(begin % kernelDen));
-  uint64_t produced = 0;
-  while (produced < fifoFrames) {
-    if (static_cast<uint64_t>(walk.whole) + 16 >= heldEnd) break;
-    const int p = walk.row();
-    filteredPair(inL, inR, inputFifoStart, inputFifoFill, walk.whole, inputTaps.get() + p * kTaps, inputRowSums[p],
-                 outL + produced, outR + produced);
-    ++kernelInputPosition;
-    ++produced;
-    walk.advance();
-  }
+  const uint64_t produced =
+      (avx2 ? filterToKernelAvx2 : filterToKernelBaseline)(inL, inR, inputFifoStart, inputFifoFill, walk, inputTaps.get(),
+                                                           inputRowSums, outL, outR, fifoFrames);
+  kernelInputPosition += produced;
   *kernelFrames = static_cast<uint32_t>(produced);
   return true;
 }
@@ -257,27 +203,15 @@ void RateConverter::endBlock(float* const* outputs, int outputChannels, int fram
   hostBlockStart += static_cast<uint64_t>(frames);
   const i128 num = static_cast<i128>(rate.num);
   const i128 perHost = static_cast<i128>(48000) * static_cast<i128>(rate.den);
-  const float* held[2] = {outputFifo.get(), outputFifo.get() + fifoFrames};
-  const int64_t heldStart = static_cast<int64_t>(outputFifoStart);
-  const int64_t heldEnd = heldStart + static_cast<int64_t>(outputFifoFill);
   // The kernel position of host frame P is (P − 16)·48000·D / N − 20: found exactly for the
   // block's first frame, then stepped by 48000·D per host frame.
   const i128 x0 = (static_cast<i128>(hostOutputPosition) - kHostGuardFrames) * perHost;
   const i128 whole0 = floorDiv(x0, num);
-  PhaseWalk walk(rate.num, static_cast<uint64_t>(perHost), rate.num / 2, static_cast<int64_t>(whole0),
-                 static_cast<uint64_t>(x0 - whole0 * num));
-  for (int i = 0; i < frames; ++i, walk.advance()) {
-    const int64_t a = walk.whole - kKernelGuardFrames;
-    const bool available = a >= 0 && a >= heldStart && a + 16 < heldEnd;
-    float sample[2] = {0.0f, 0.0f};
-    if (available) {
-      const int p = walk.row();
-      filteredPair(held[0], held[1], outputFifoStart, outputFifoFill, a, outputTaps.get() + p * kTaps,
-                   outputRowSums[p], &sample[0], &sample[1]);
-    }
-    for (int j = 0; j < outputChannels; ++j)
-      if (outputs[j]) outputs[j][i] = sample[j < 2 ? j : 0];
-  }
+  ConverterWalk walk = makeWalk(rate.num, static_cast<uint64_t>(perHost), rate.num / 2, static_cast<int64_t>(whole0),
+                                static_cast<uint64_t>(x0 - whole0 * num));
+  (avx2 ? filterToHostAvx2 : filterToHostBaseline)(outputFifo.get(), outputFifo.get() + fifoFrames, outputFifoStart,
+                                                   outputFifoFill, walk, outputTaps.get(), outputRowSums, outputs,
+                                                   outputChannels, frames);
   hostOutputPosition += static_cast<uint64_t>(frames);
   trimOutputHistory();
 }

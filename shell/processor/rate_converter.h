@@ -9,6 +9,14 @@
 
 namespace tarnu {
 
+// A position whole + rem/den (0 <= rem < den) walked by a fixed step, with the polyphase row
+// floor((1024·rem + bias) / den) kept alongside, so the per-sample loops divide nothing.
+struct ConverterWalk {
+  uint64_t den, stepWhole, stepRem, phaseStepWhole, phaseStepRem;
+  int64_t whole;
+  uint64_t rem, phase, phaseRem;
+};
+
 class RateConverter {
  public:
   static constexpr int kTaps = 32;
@@ -43,6 +51,9 @@ class RateConverter {
   const float* kernelInputChannel(int channel) const { return kernelInput.get() + (channel ? fifoFrames : 0); }
 
   RateFraction rate{48000, 1};
+  // The per-frame loops in AVX2 lanes, where the processor has them (chosen by configure, the same
+  // bits as the baseline; TARNU_KERNEL_BASELINE=1 in the environment keeps the baseline).
+  bool avx2 = false;
   uint64_t fifoFrames = 0;
   std::unique_ptr<float[]> inputFifo;    // left, then right: fifoFrames each
   std::unique_ptr<float[]> outputFifo;   // left, then right
@@ -66,6 +77,18 @@ class RateConverter {
 
   void trimOutputHistory();
 };
+
+// The per-frame loops, in each instruction set (rate_converter_filter.h says what they do).
+uint64_t filterToKernelBaseline(const float* inL, const float* inR, uint64_t start, uint64_t fill, ConverterWalk& walk,
+                                const double* taps, const double* rowSums, float* outL, float* outR, uint64_t limit);
+void filterToHostBaseline(const float* heldL, const float* heldR, uint64_t heldStart, uint64_t fill,
+                          ConverterWalk& walk, const double* taps, const double* rowSums, float* const* outputs,
+                          int outputChannels, int frames);
+uint64_t filterToKernelAvx2(const float* inL, const float* inR, uint64_t start, uint64_t fill, ConverterWalk& walk,
+                            const double* taps, const double* rowSums, float* outL, float* outR, uint64_t limit);
+void filterToHostAvx2(const float* heldL, const float* heldR, uint64_t heldStart, uint64_t fill, ConverterWalk& walk,
+                      const double* taps, const double* rowSums, float* const* outputs, int outputChannels,
+                      int frames);
 
 // One phase table: row p holds the taps for a target p/1024 of a sample past the tap at 15,
 // low-passed at gain (the cut-off as a fraction of the lower rate), each row normalized to sum 1.

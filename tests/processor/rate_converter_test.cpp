@@ -1,6 +1,7 @@
 // The host-rate converter through the engine with an identity kernel: what goes in comes out
 // delayed by the reported latency, and each event reaches the kernel once, on its own frame.
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -176,7 +177,7 @@ TEST_F(Converter, KernelFailureLatchesSilenceUntilTheNextSetup) {
 // The converter's output is defined bit for bit like the kernel's: every build (for another
 // machine, or a faster converter) must give the same samples. FNV-1a 64 over both channels'
 // output bytes of a noisy chirp, both ways through the converter, in blocks of varying size,
-// taken from the baseline x86-64 build. A last-bit change in a double sum seldom survives the
+// taken from the baseline x86-64 build, on the baseline and the AVX2 paths. A last-bit change in a double sum seldom survives the
 // float32 rounding, so scripts/check-march.sh also looks for fused instructions directly.
 TEST_F(Converter, OutputBitsMatchTheirChecksums) {
   struct Case {
@@ -187,33 +188,37 @@ TEST_F(Converter, OutputBitsMatchTheirChecksums) {
                         {96000, 0x501997837b07c9d1u},
                         {8000, 0x7ac67c010b9fcba1u},
                         {192000, 0x4cfe23320a31abb1u}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.rate);
-    ASSERT_TRUE(engine.setup(c.rate, 512));
-    uint32_t noise = 7;
-    std::vector<float> out;
-    const int blocks[] = {512, 1, 300, 77, 512, 128};
-    int at = 0;
-    for (int round = 0; round < 30; ++round)
-      for (int n : blocks) {
-        std::vector<float> part = render(
-            [&noise, at](int i) {
-              noise = noise * 1664525u + 1013904223u;
-              // A triangle chirp (no library call, so the signal is the same everywhere) plus noise.
-              const double t = static_cast<double>(at + i);
-              const double phase = t * t * 1e-7 - std::floor(t * t * 1e-7);
-              const double triangle = 4.0 * std::fabs(phase - 0.5) - 1.0;
-              return static_cast<float>(0.6 * triangle + static_cast<double>(noise >> 9) / 16777216.0 - 0.25);
-            },
-            n, n);
-        out.insert(out.end(), part.begin(), part.end());
-        at += n;
-      }
-    uint64_t hash = 0xcbf29ce484222325u;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(out.data());
-    for (size_t b = 0; b < out.size() * sizeof(float); ++b) hash = (hash ^ bytes[b]) * 0x100000001b3u;
-    EXPECT_EQ(hash, c.checksum) << std::hex << hash;
-  }
+  __builtin_cpu_init();
+  const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+  for (const Case& c : cases)
+    for (bool withAvx2 : {false, avx2}) {
+      SCOPED_TRACE(std::to_string(c.rate) + (withAvx2 ? " AVX2" : " baseline"));
+      ASSERT_TRUE(engine.setup(c.rate, 512));
+      engine.converter.avx2 = withAvx2;
+      uint32_t noise = 7;
+      std::vector<float> out;
+      const int blocks[] = {512, 1, 300, 77, 512, 128};
+      int at = 0;
+      for (int round = 0; round < 30; ++round)
+        for (int n : blocks) {
+          std::vector<float> part = render(
+              [&noise, at](int i) {
+                noise = noise * 1664525u + 1013904223u;
+                // A triangle chirp (no library call, so the signal is the same everywhere) plus noise.
+                const double t = static_cast<double>(at + i);
+                const double phase = t * t * 1e-7 - std::floor(t * t * 1e-7);
+                const double triangle = 4.0 * std::fabs(phase - 0.5) - 1.0;
+                return static_cast<float>(0.6 * triangle + static_cast<double>(noise >> 9) / 16777216.0 - 0.25);
+              },
+              n, n);
+          out.insert(out.end(), part.begin(), part.end());
+          at += n;
+        }
+      uint64_t hash = 0xcbf29ce484222325u;
+      const auto* bytes = reinterpret_cast<const unsigned char*>(out.data());
+      for (size_t b = 0; b < out.size() * sizeof(float); ++b) hash = (hash ^ bytes[b]) * 0x100000001b3u;
+      EXPECT_EQ(hash, c.checksum) << std::hex << hash;
+    }
 }
 
 TEST(PolyphaseTable, CutOffFollowsTheLowerRateAndRowsSumToOne) {
