@@ -149,7 +149,10 @@
 
   function onHello(message) {
     var plugin = message.plugin || {};
-    if (plugin.name) { document.getElementById("plugin-name").textContent = plugin.name; }
+    if (plugin.name) {
+      document.getElementById("plugin-name").textContent = plugin.name;
+      document.title = plugin.name;
+    }
     document.getElementById("plugin-vendor").textContent =
       [plugin.vendor, plugin.version].filter(Boolean).join(" \u00b7 ");
     (message.params || []).forEach(function (entry) {
