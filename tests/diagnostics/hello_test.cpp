@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -209,9 +210,10 @@ TEST(UiManifest, PathFromTheLoadedImage) {
 class UiBundleOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        // One folder per test: CTest runs the cases of this fixture in parallel processes.
+        // One folder per test and process: CTest runs the cases in parallel processes, and other
+        // checkouts on the machine may run the same cases at the same time.
         root = std::filesystem::path(::testing::TempDir()) /
-               (std::string("diag_ui_bundle_") +
+               (std::string("diag_ui_bundle_") + std::to_string(getpid()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root / "Contents/x86_64-linux");
