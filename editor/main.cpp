@@ -117,6 +117,8 @@ int main(int argc, char** argv) {
         link.send(kind::kFailed, "no X display");
         return 1;
     }
+    // The page is dark, and so are the pop-ups WebKit draws with GTK (lists, tooltips).
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
     // Our windows live inside the host's, which may go at any moment; GDK would end the
     // process on the next X error that causes. Every error of ours stays trapped.
     gdk_x11_display_error_trap_push(gdk_display_get_default());

@@ -370,6 +370,11 @@
   };
   Switch.prototype.set = function (v) { this.show(v); };
 
+  // Whether the user is on the keyboard: focus reached by a click shows no tooltip.
+  var keyboardUser = false;
+  document.addEventListener("keydown", function () { keyboardUser = true; }, true);
+  document.addEventListener("pointerdown", function () { keyboardUser = false; }, true);
+
   // One tooltip for the page, shown after a short hover or on keyboard focus.
   function Tooltip(container) {
     this.node = element("div", "tooltip");
@@ -385,9 +390,7 @@
     });
     target.addEventListener("pointerleave", function () { self.hide(); });
     target.addEventListener("pointerdown", function () { self.hide(); });
-    target.addEventListener("focusin", function (event) {
-      if (event.target.matches && event.target.matches(":focus-visible")) { self.show(target, text); }
-    });
+    target.addEventListener("focusin", function () { if (keyboardUser) { self.show(target, text); } });
     target.addEventListener("focusout", function () { self.hide(); });
   };
   Tooltip.prototype.show = function (target, text) {

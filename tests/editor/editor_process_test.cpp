@@ -3,7 +3,10 @@
 // program's window; the page loads and says ready, a drag on a knob and keys reach performEdit,
 // keyboard focus comes and goes with clicks, sizes follow both ways, scale 2 keeps the page's
 // logical size, a killed process is reported and a reopen works, and closing leaves no process.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -310,6 +313,36 @@ TEST(EditorProcess, InAPlainX11Window) {
     session.view->removed();
     session.view = nullptr;
     EXPECT_TRUE(editor_test::waitFor([] { return childrenNamed("brisquelle-editor").empty(); }, 5000));
+}
+
+TEST(EditorProcess, StaysOnItsOriginAndOffTheNetwork) {
+    Display* display = xServer();
+    if (!display)
+        GTEST_SKIP() << "no X server";
+    // A server on this machine that the page tries to reach in every way it could.
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 8), 0);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+
+    HostWindows host(display);
+    EditorSession session;
+    session.attach(host.parent);
+    session.rig.ctl->sendToUi(pageScript(
+        "fetch('" + url + "f').catch(function(){}), new Image().src='" + url + "i', "
+        "window.open('" + url + "w'), location.href='" + url + "n'"));
+    session.frame.runFor(1500);
+    EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "the page reached the network";
+    close(listener);
+    // Still the page, on its own origin.
+    const std::string where = session.ask(
+        "window.tarnuHost.postMessage({type:'test.where',href:location.href})", "test.where");
+    EXPECT_NE(where.find("tarnu-ui://bundle-"), std::string::npos) << where;
 }
 
 TEST(EditorProcess, KilledIsReportedAndReopenWorks) {

@@ -81,8 +81,10 @@ echo "   editor window in Ardour's: $(page_geometry)"
 shot ardour-editor-open
 
 echo "== drag the Wet knob up"
-read -r wx wy < <(xdotool getwindowgeometry "$window" | awk '/Position/ {split($2, p, ","); print p[1], p[2]}')
-kx=$((wx + 158)); ky=$((wy + 34 + 554))
+# Places in the plug-in window (Ardour's 34-pixel toolbar, then the page at 1120x760).
+wx=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $4}')
+wy=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $4}')
+kx=$((wx + 158)); ky=$((wy + 588))
 xdotool mousemove "$kx" "$ky" mousedown 1
 for i in 1 2 3 4 5 6; do xdotool mousemove "$kx" $((ky - 10 * i)); sleep 0.05; done
 xdotool mouseup 1
@@ -91,9 +93,20 @@ shot ardour-editor-after-drag
 main=$(xdotool search --name " - Ardour" | head -1)
 xdotool windowactivate --sync "$main" key ctrl+s
 sleep 2
-wet=$(grep -o '<Controllable name="Wet"[^>]*value="[^"]*"' "$work/session/gui.ardour" | grep -o 'value="[^"]*"' | tr -dc '0-9.')
-echo "   Ardour's Wet after the drag: $wet"
-python3 -c "import sys; sys.exit(0 if float('$wet') > 0.6 else 1)" || fail "the drag did not reach Ardour"
+saved() { grep -o "<Controllable name=\"$1\"[^>]*value=\"[^\"]*\"" "$work/session/gui.ardour" | grep -o 'value="[^"]*"' | tr -dc '0-9.'; }
+echo "   Ardour's Wet after the drag: $(saved Wet)"
+python3 -c "import sys; sys.exit(0 if float('$(saved Wet)') > 0.6 else 1)" || fail "the drag did not reach Ardour"
+
+echo "== the Left division's list (a pop-up WebKit draws with GTK), chosen with the keyboard"
+xdotool windowactivate --sync "$window"; sleep 0.5
+xdotool mousemove $((wx + 178)) $((wy + 209)) click 1; sleep 1
+import -window root -crop 900x700+0+0 "$out/ardour-editor-list.png"; echo "   $out/ardour-editor-list.png"
+xdotool key Down Down Return; sleep 0.5
+shot ardour-editor-division-chosen
+
+xdotool windowactivate --sync "$main" key ctrl+s; sleep 2
+echo "   Ardour's Left after choosing from the list: $(saved Left)"
+[ "$(saved Left)" = "7" ] || fail "the list's choice did not reach Ardour"
 
 echo "== resize"
 xdotool windowsize "$window" 1500 1050; sleep 1.5
