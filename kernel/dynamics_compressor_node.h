@@ -57,23 +57,21 @@ TARNU_HOT_INLINE double dynamicsCompressorLevelDb(double detector) {
   return level > 1e-12 ? kmath::detail::logInline(level) * DYNAMICS_DB_PER_NEPER : -240;
 }
 
+// The reduction the curve wants at `levelDb`: none below the knee, the slope's above it, a
+// parabola across it.
+TARNU_HOT_INLINE double dynamicsCompressorWanted(const DynamicsCompressorCurve& curve, double levelDb) {
+  const double over = levelDb - curve.threshold;
+  if (curve.knee == 0) return over > 0 ? curve.slope * over : 0;
+  if (over <= -curve.half) return 0;
+  if (over >= curve.half) return curve.slope * over;
+  return ((curve.half + over) * (curve.slope * (curve.half + over))) / curve.twoKnees;
+}
+
 // Moves the smoothed reduction on by one sample at `levelDb` and returns the gain's exponent of
 // ten, (makeup - applied reduction) / 20.
 TARNU_HOT_INLINE double dynamicsCompressorStep(DynamicsCompressorNode& node, const DynamicsCompressorCurve& curve,
                                                double levelDb) {
-  const double over = levelDb - curve.threshold;
-
-  double wanted;
-  if (curve.knee == 0) {
-    wanted = over > 0 ? curve.slope * over : 0;
-  } else if (over <= -curve.half) {
-    wanted = 0;
-  } else if (over >= curve.half) {
-    wanted = curve.slope * over;
-  } else {
-    wanted = ((curve.half + over) * (curve.slope * (curve.half + over))) / curve.twoKnees;
-  }
-
+  const double wanted = dynamicsCompressorWanted(curve, levelDb);
   const double c = wanted > node.reductionDb ? node.attackCoef : node.releaseCoef;
   node.reductionDb = kmath::float32(c * node.reductionDb + wanted * (1 - c));
   const double applied = kmath::min(node.reductionDb, node.maxReductionDb);

@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "cross_feed_line_stages.h"
+#include "dynamics_compressor_stages.h"
 #include "gain_track.h"
 #include "reverb_pair_stages.h"
 #include "stereo_lanes.h"
@@ -205,35 +206,17 @@ TARNU_STAGE void reverbPairStage(ReverbNode& l, ReverbNode& r, int frames, doubl
   for (int i = 0; i < 2 * frames; ++i) signal[i] = output[i];
 }
 
-// The planar form the drive stage takes, and back.
-void toPlanar(int frames, const double* signal, double* left, double* right) {
+// Saturation stage, in place: both drive nodes and the trim.
+TARNU_STAGE void driveStage(BrisquelleState& state, int frames, double* signal) {
+  double left[MAX_FRAMES], right[MAX_FRAMES];
   for (int i = 0; i < frames; ++i) {
     left[i] = signal[2 * i];
     right[i] = signal[2 * i + 1];
   }
-}
-
-void fromPlanar(int frames, const double* left, const double* right, double* signal) {
+  drivePairBlock(state.driveL, state.driveR, left, right, frames, state.satTrim);
   for (int i = 0; i < frames; ++i) {
     signal[2 * i] = left[i];
     signal[2 * i + 1] = right[i];
-  }
-}
-
-// Compressor stage, in place. The two compressors always hold the same settings and state and
-// see one linked detector, so their gains are equal: the left node computes it, the right
-// node's state follows. Only the reduction's smoothing runs sample after sample; the levels
-// before it and the gains after it are independent per frame, so their loops overlap frames.
-TARNU_STAGE void compressorStage(BrisquelleState& state, int frames, double* signal) {
-  const DynamicsCompressorCurve curve = dynamicsCompressorCurve(state.compressorL);
-  double db[MAX_FRAMES];
-  for (int i = 0; i < frames; ++i) {
-    db[i] = dynamicsCompressorLevelDb(kmath::max(kmath::fabs(signal[2 * i]), kmath::fabs(signal[2 * i + 1])));
-  }
-  for (int i = 0; i < frames; ++i) db[i] = dynamicsCompressorStep(state.compressorL, curve, db[i]);
-  state.compressorR.reductionDb = state.compressorL.reductionDb;
-  for (int i = 0; i < frames; ++i) {
-    stereo::store(signal + 2 * i, stereo::splat(kmath::pow10(db[i])) * stereo::load(signal + 2 * i));
   }
 }
 
@@ -283,12 +266,7 @@ void runEchoStages(BrisquelleState& state, const EchoBlock& piece) {
 
   mixStage(state, smoothed, frames, level, in, signal);
   if (state.verbOn != 0) reverbPairStage(state.verbL, state.verbR, frames, signal);
-  if (state.satOn != 0) {
-    double left[MAX_FRAMES], right[MAX_FRAMES];
-    toPlanar(frames, signal, left, right);
-    drivePairBlock(state.driveL, state.driveR, left, right, frames, state.satTrim);
-    fromPlanar(frames, left, right, signal);
-  }
-  if (state.compOn != 0) compressorStage(state, frames, signal);
+  if (state.satOn != 0) driveStage(state, frames, signal);
+  if (state.compOn != 0) compressorPairStage(state.compressorL, state.compressorR, frames, signal);
   outputStage(smoothed, piece, signal);
 }

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "kmath.h"
+#include "log_inline.h"
+#include "log_pow_four_avx2.h"
+#include "pow_exp2.h"
 #include "sin_cos_four_avx2.h"
 
 namespace {
@@ -80,6 +83,58 @@ TEST(Avx2Lanes, SinCosFourAcrossFdlibmsBranches) {
     for (int i = 0; i < 16; ++i, x = std::nextafter(x, 10.0)) angles.push_back(x);
   }
   expectSameAsScalar(angles);
+}
+
+// Four values at a time through `lanes`, each lane against `scalar` of its own value.
+template <typename Lanes, typename Scalar>
+void expectLanesMatch(const std::vector<double>& values, Lanes lanes, Scalar scalar, const char* what) {
+  std::vector<double> padded = values;
+  while (padded.size() % 4 != 0) padded.push_back(1.0);
+  for (std::size_t k = 0; k < padded.size(); k += 4) {
+    double out[4];
+    lanes(padded.data() + k, out);
+    for (int lane = 0; lane < 4; ++lane)
+      ASSERT_EQ(bits(out[lane]), bits(scalar(padded[k + lane]))) << what << " " << padded[k + lane] << " lane " << lane;
+  }
+}
+
+// Each edge in every lane among ordinary values.
+std::vector<double> withEdges(const std::vector<double>& edges, double ordinary) {
+  std::vector<double> values;
+  for (double edge : edges)
+    for (int lane = 0; lane < 4; ++lane)
+      for (int k = 0; k < 4; ++k) values.push_back(k == lane ? edge : ordinary * (1 + k));
+  return values;
+}
+
+TEST(Avx2Lanes, LogFourOverTheCompressorsLevelsAndFdlibmsBranches) {
+  if (!haveAvx2()) GTEST_SKIP() << "no AVX2 here";
+  std::vector<double> levels;
+  // Detector levels from -240 dB up past full scale, densely; and near powers of 2, where the
+  // short forms for |f| < 2^-20 and the ii and k branches change.
+  for (double x = 1e-12; x < 40; x *= 1.0007) levels.push_back(x);
+  for (double p : {0.25, 0.5, 1.0, 2.0, 4.0, 0.7071067811865476, 1.4142135623730951})
+    for (double d = -3e-6; d <= 3e-6; d += 1e-7) levels.push_back(p * (1 + d));
+  expectLanesMatch(levels, kmath::logFourAvx2, kmath::detail::logInline, "log");
+  const double inf = std::numeric_limits<double>::infinity();
+  expectLanesMatch(withEdges({0.0, -0.0, -1.0, 1e-310, 4.9e-324, inf, -inf, std::nan(""), 1.0, 1.0000001,
+                              0.9999999, 2.2250738585072014e-308, 1.7976931348623157e308},
+                             0.3),
+                   kmath::logFourAvx2, kmath::detail::logInline, "log");
+}
+
+TEST(Avx2Lanes, Pow10FourOverTheCompressorsGainsAndFdlibmsBranches) {
+  if (!haveAvx2()) GTEST_SKIP() << "no AVX2 here";
+  std::vector<double> exponents;
+  // The gain's exponents, (makeup - reduction) / 20: -3 to 1.2 and a little past, densely.
+  for (double y = -3.5; y < 1.5; y += 0.000731) exponents.push_back(y);
+  for (double y = -1e-3; y < 1e-3; y += 1.3e-6) exponents.push_back(y);
+  expectLanesMatch(exponents, kmath::pow10FourAvx2, kmath::pow10, "pow10");
+  const double inf = std::numeric_limits<double>::infinity();
+  expectLanesMatch(withEdges({0.0, -0.0, 1.0, -1.0, 2.0, 0.5, 3e9, -3e9, 308.5, 309, -323, -330, -307.9, inf, -inf,
+                              std::nan(""), 0.15051499783199057, 1e-20},
+                             0.11),
+                   kmath::pow10FourAvx2, kmath::pow10, "pow10");
 }
 
 }  // namespace

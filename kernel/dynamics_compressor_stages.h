@@ -1,0 +1,15 @@
+// The linked compressor pair run over a piece in stages: the detector's level in dB, the wanted
+// reduction, the reduction's smoothing (the one chain from frame to frame), the gain. The two
+// compressors always hold the same settings and state and see one linked detector, so their
+// gains are equal: the left node computes it and the right node's state follows. The bits are
+// those of dynamicsCompressorNodeTick on each node, frame after frame.
+#pragma once
+
+#include "dynamics_compressor_node.h"
+
+// Signals are stereo frames: signal[2 i] the left sample of frame i, signal[2 i + 1] the right.
+void compressorPairStage(DynamicsCompressorNode& l, DynamicsCompressorNode& r, int frames, double* signal);
+
+// The level stage and the gain stage, in AVX2 lanes: the bits of the baseline's.
+void compressorLevelsAvx2(int frames, const double* signal, double* levelDb);
+void compressorGainsAvx2(int frames, const double* exponent, double* signal);

@@ -1,0 +1,9 @@
+// Four logarithms and powers of 10 in AVX2 lanes, as functions of their own for the tests.
+#include "log_pow_four_avx2.h"
+
+#if defined(__AVX2__)
+#include "log_pow_four.h"
+
+void kmath::logFourAvx2(const double* x, double* out) { logEach(x, out); }
+void kmath::pow10FourAvx2(const double* y, double* out) { pow10Each(y, out); }
+#endif
