@@ -177,3 +177,7 @@ TARNU_HOT_INLINE StereoPair drivePairTick(DriveNode& left, DriveNode& right, dou
 // oversampled points of a whole stretch shaped first and the decimation sums of several frames
 // run side by side, so no sum waits on the one before it.
 void drivePairBlock(DriveNode& left, DriveNode& right, double* l, double* r, int count, double trim);
+
+// One chunk of up to 128 frames of drivePairBlock in AVX2 lanes: two oversampled points of both
+// channels per register, and eight frames' sums side by side. For machines with AVX2.
+void driveChunkAvx2(DriveNode& left, DriveNode& right, double* l, double* r, int count, double trim);

@@ -1,0 +1,94 @@
+// The drive pair's chunk in AVX2 lanes: each frame's four oversampled points shaped two at a
+// time (both channels of two points per register), then the decimation sums of eight frames side
+// by side, two frames per register. Every lane keeps the baseline's operations and order.
+#include "drive_node.h"
+
+#include "simd_paths.h"
+
+#if TARNU_KERNEL_AVX2
+#include <immintrin.h>
+
+#include "drive_chunk.h"
+
+namespace {
+
+// Both channels of points 1 and 2, then of points 3 and 4, of every frame.
+void shapeAvx2(DriveNode& left, DriveNode& right, const double* l, const double* r, int count,
+               drive_chunk::Chunk& c) {
+  const __m128d k2 = _mm_set_pd(kmath::clamp(right.amount, 0, 1) * 100, kmath::clamp(left.amount, 0, 1) * 100);
+  const __m256d k = _mm256_broadcast_pd(&k2);
+  const __m256d one = _mm256_set1_pd(1);
+  const __m256d gain = _mm256_add_pd(k, one);
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d early = _mm256_set_pd(0.5, 0.5, 0.25, 0.25);  // l / 4 for points 1 and 2
+  const __m256d late = _mm256_set_pd(1.0, 1.0, 0.75, 0.75);   // and for points 3 and 4
+  __m128d previous = _mm_set_pd(right.previousInput, left.previousInput);
+  __m256d notFinite = _mm256_setzero_pd();
+  double* out = reinterpret_cast<double*>(c.points + DRIVE_HISTORY_LENGTH);
+  for (int n = 0; n < count; ++n) {
+    const __m128d x = _mm_set_pd(r[n], l[n]);
+    const __m256d step = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(&x));
+    const __m256d from = _mm256_broadcast_pd(&previous);
+    const __m256d stepPrev = _mm256_sub_pd(step, from);
+    for (const __m256d fraction : {early, late}) {
+      const __m256d m = _mm256_add_pd(_mm256_mul_pd(stepPrev, fraction), from);
+      const __m256d magnitude = _mm256_andnot_pd(signBit, m);
+      const __m256d shaped = _mm256_cvtps_pd(
+          _mm256_cvtpd_ps(_mm256_div_pd(_mm256_mul_pd(m, gain), _mm256_add_pd(_mm256_mul_pd(magnitude, k), one))));
+      const __m256d d = _mm256_sub_pd(shaped, shaped);
+      notFinite = _mm256_or_pd(notFinite, _mm256_cmp_pd(d, d, _CMP_UNORD_Q));
+      _mm256_store_pd(out, shaped);
+      out += 4;
+    }
+    previous = x;
+  }
+  c.notFinite = _mm_or_pd(c.notFinite, _mm_or_pd(_mm256_castpd256_pd128(notFinite), _mm256_extractf128_pd(notFinite, 1)));
+  left.previousInput = l[count - 1];
+  right.previousInput = r[count - 1];
+}
+
+// The sums of frames n .. n + 7, frames (n + 2q, n + 2q + 1) in register q, each times the trim.
+void sumsOfEight(const __m128d* first, int n, double trim, double* l, double* r) {
+  const __m128d* base = first + n * DRIVE_OVERSAMPLE_FACTOR;
+#if defined(__GNUC__)
+  // As in the baseline: every point read afresh rather than carried through spills.
+  __asm__("" : "+r"(base));
+#endif
+  __m256d y[4];
+  for (__m256d& sum : y) sum = _mm256_setzero_pd();
+#pragma GCC unroll 32
+  for (int i = 0; i < WAVESHAPER_FIR_TAPS; ++i) {
+    if (DRIVE_FIR[i] == 0.0f) continue;
+    const __m256d tap = _mm256_set1_pd(static_cast<double>(DRIVE_FIR[i]));
+    for (int q = 0; q < 4; ++q) {
+      const __m128d* frame = base + 2 * q * DRIVE_OVERSAMPLE_FACTOR - i;
+      const __m256d points = _mm256_loadu2_m128d(reinterpret_cast<const double*>(frame + DRIVE_OVERSAMPLE_FACTOR),
+                                                 reinterpret_cast<const double*>(frame));
+      y[q] = _mm256_add_pd(y[q], _mm256_mul_pd(points, tap));
+    }
+  }
+  const __m256d scale = _mm256_set1_pd(trim);
+  for (int q = 0; q < 4; ++q) {
+    alignas(32) double v[4];
+    _mm256_store_pd(v, _mm256_mul_pd(y[q], scale));
+    l[n + 2 * q] = v[0];
+    r[n + 2 * q] = v[1];
+    l[n + 2 * q + 1] = v[2];
+    r[n + 2 * q + 1] = v[3];
+  }
+}
+
+}  // namespace
+
+void driveChunkAvx2(DriveNode& left, DriveNode& right, double* l, double* r, int count, double trim) {
+  drive_chunk::Chunk chunk;
+  drive_chunk::begin(left, right, l[0], r[0], chunk);
+  shapeAvx2(left, right, l, r, count, chunk);
+  int n = 0;
+  if (_mm_movemask_pd(chunk.notFinite) == 0) {
+    for (; n + 8 <= count; n += 8) sumsOfEight(drive_chunk::newest(chunk), n, trim, l, r);
+  }
+  drive_chunk::sums(chunk, n, count, trim, l, r);
+  drive_chunk::finish(left, right, count, chunk);
+}
+#endif
