@@ -22,19 +22,9 @@ void smoothingStage(DynamicsCompressorNode& node, const DynamicsCompressorCurve&
                     const double* levelDb, double* exponent) {
   double wanted[MAX_FRAMES];
   for (int i = 0; i < frames; ++i) wanted[i] = dynamicsCompressorWanted(curve, levelDb[i]);
-  const double attack = node.attackCoef;
-  const double release = node.releaseCoef;
-  const double keepAttack = 1 - attack;
-  const double keepRelease = 1 - release;
-  double reduction = node.reductionDb;
-  for (int i = 0; i < frames; ++i) {
-    const double w = wanted[i];
-    const double rising = kmath::float32(attack * reduction + w * keepAttack);
-    const double falling = kmath::float32(release * reduction + w * keepRelease);
-    reduction = w > reduction ? rising : falling;
-    exponent[i] = (node.makeupDb - kmath::min(reduction, node.maxReductionDb)) / 20;
-  }
-  node.reductionDb = reduction;
+  CompressorSmoothing smoothing(node);
+  for (int i = 0; i < frames; ++i) exponent[i] = smoothing.step(wanted[i]);
+  node.reductionDb = smoothing.reduction;
 }
 
 void gainStage(int frames, const double* exponent, double* signal) {
@@ -49,23 +39,18 @@ void gainStage(int frames, const double* exponent, double* signal) {
 
 TARNU_STAGE void compressorPairStage(DynamicsCompressorNode& l, DynamicsCompressorNode& r, int frames,
                                      double* signal) {
+  const DynamicsCompressorCurve curve = dynamicsCompressorCurve(l);
+#if TARNU_KERNEL_AVX2
+  if (kernelUsesAvx2() && curve.knee != 0) {
+    compressorPairAvx2(l, curve, frames, signal);
+    r.reductionDb = l.reductionDb;
+    return;
+  }
+#endif
   double levelDb[MAX_FRAMES];
   double exponent[MAX_FRAMES];
-#if TARNU_KERNEL_AVX2
-  const bool avx2 = kernelUsesAvx2();
-#else
-  const bool avx2 = false;
-#endif
-  if (avx2) {
-    compressorLevelsAvx2(frames, signal, levelDb);
-  } else {
-    levelStage(frames, signal, levelDb);
-  }
-  smoothingStage(l, dynamicsCompressorCurve(l), frames, levelDb, exponent);
+  levelStage(frames, signal, levelDb);
+  smoothingStage(l, curve, frames, levelDb, exponent);
   r.reductionDb = l.reductionDb;
-  if (avx2) {
-    compressorGainsAvx2(frames, exponent, signal);
-  } else {
-    gainStage(frames, exponent, signal);
-  }
+  gainStage(frames, exponent, signal);
 }
