@@ -11,6 +11,8 @@
 
 #include "cross_feed_line_stages.h"
 #include "dynamics_compressor_stages.h"
+#include "echo_recurrence_avx2.h"
+#include "kernel_isa.h"
 #include "gain_track.h"
 #include "reverb_pair_stages.h"
 #include "stereo_lanes.h"
@@ -260,8 +262,16 @@ void runEchoStages(BrisquelleState& state, const EchoBlock& piece) {
   reverbPairOutputs(state.bloomL, state.bloomR, bloom, wide, signal);
 
   double level[MAX_FRAMES];
-  recurrenceStage(state, smoothed, frames, feed, wet, mono, level);
-  dampingStage(state.bloomL, state.bloomR, bloom);
+#if TARNU_KERNEL_AVX2
+  if (kernelUsesAvx2()) {
+    recurrencesWithDampingAvx2(state, frames, feed, wet, smoothed.straight, smoothed.cross, smoothed.mask, mono,
+                               level, bloom);
+  } else
+#endif
+  {
+    recurrenceStage(state, smoothed, frames, feed, wet, mono, level);
+    dampingStage(state.bloomL, state.bloomR, bloom);
+  }
   reverbPairWriteCombs(state.bloomL, state.bloomR, bloom, wide);
 
   mixStage(state, smoothed, frames, level, in, signal);

@@ -1,0 +1,13 @@
+// The echo's recurrences with the bloom's damping beside them, in AVX2: for machines with AVX2.
+#pragma once
+
+#include "cross_feed_line_stages.h"
+#include "echo_processor.h"
+#include "reverb_pair_stages.h"
+
+// The line's writes and the follower's levels as the recurrence stage takes them, and the
+// bloom's damping states as the damping stage leaves them; `straight` and `cross` the smoothed
+// feedback gains, one per frame or (gainMask 0) one for the piece.
+void recurrencesWithDampingAvx2(BrisquelleState& state, int frames, const double* feed, const double* wet,
+                                const double* straight, const double* cross, int gainMask, const double* mono,
+                                double* level, ReverbPairChunk& bloom);
