@@ -66,24 +66,10 @@ bool inputIsSafe(const EchoBlock& piece) {
   return large == 0;
 }
 
-// The six smoothed values over the piece, with the width node's weights they give.
-struct Smoothed {
-  double dry[MAX_FRAMES];
-  double wet[MAX_FRAMES];
-  double master[MAX_FRAMES];
-  double straight[MAX_FRAMES];
-  double cross[MAX_FRAMES];
-  double same[MAX_FRAMES];
-  double opposite[MAX_FRAMES];
-  int mask;
-
-  GainTrack track(const double* values) const { return GainTrack{values, mask}; }
-};
-
 // Smoothing stage: when every smoother has settled, the piece takes their values as they are;
 // otherwise each frame's values, stepped as the frame-by-frame chain steps them. Leaves the
 // state's smoothed values and width node as the piece's last frame sets them.
-TARNU_STAGE void smoothingStage(BrisquelleState& state, int frames, Smoothed& out) {
+TARNU_STAGE void smoothingStage(BrisquelleState& state, int frames, EchoSmoothed& out) {
   if (allSettled(state)) {
     out.mask = 0;
     out.dry[0] = state.drySmoothed;
@@ -152,7 +138,7 @@ TARNU_STAGE void inputStage(const BrisquelleState& state, const EchoBlock& piece
 // Recurrences stage: the two chains that carry a value from frame to frame, the delay line's
 // feedback filters (with their writes) and the ducking follower, in one loop, so that the
 // processor runs their latencies side by side.
-TARNU_STAGE void recurrenceStage(BrisquelleState& state, const Smoothed& s, int frames, const double* feed,
+TARNU_STAGE void recurrenceStage(BrisquelleState& state, const EchoSmoothed& s, int frames, const double* feed,
                                  const double* wet, const double* mono, double* level) {
   CrossFeedLineWriter writer(state.line);
   EnvelopeFollower follower = state.follower;
@@ -175,7 +161,7 @@ TARNU_STAGE void dampingStage(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chu
 }
 
 // Width stage: the echoes widened or narrowed by each frame's weights.
-TARNU_STAGE void widthStage(const Smoothed& s, int frames, const double* wet, double* wide) {
+TARNU_STAGE void widthStage(const EchoSmoothed& s, int frames, const double* wet, double* wide) {
   const GainTrack same = s.track(s.same);
   const GainTrack opposite = s.track(s.opposite);
   for (int i = 0; i < frames; ++i) {
@@ -186,7 +172,7 @@ TARNU_STAGE void widthStage(const Smoothed& s, int frames, const double* wet, do
 }
 
 // Mix stage, in place: the bloomed echoes at the ducked wet gain plus the dry inputs.
-TARNU_STAGE void mixStage(const BrisquelleState& state, const Smoothed& s, int frames, const double* level,
+TARNU_STAGE void mixStage(const BrisquelleState& state, const EchoSmoothed& s, int frames, const double* level,
                           const double* in, double* signal) {
   const GainTrack dry = s.track(s.dry);
   const GainTrack wet = s.track(s.wet);
@@ -223,7 +209,7 @@ TARNU_STAGE void driveStage(BrisquelleState& state, int frames, double* signal) 
 }
 
 // Output stage: the output level, rounded to the float32 outputs.
-TARNU_STAGE void outputStage(const Smoothed& s, const EchoBlock& piece, const double* signal) {
+TARNU_STAGE void outputStage(const EchoSmoothed& s, const EchoBlock& piece, const double* signal) {
   const GainTrack master = s.track(s.master);
   for (int i = 0; i < piece.frames; ++i) {
     stereo::storeFloats(piece.outL + i, piece.outR + i, stereo::load(signal + 2 * i) * stereo::splat(master.at(i)));
@@ -241,12 +227,25 @@ bool echoStagesHold(const BrisquelleState& state, const EchoBlock& piece) {
 void runEchoStages(BrisquelleState& state, const EchoBlock& piece) {
   const int frames = piece.frames;
   if (frames == 0) return;  // a piece of no frames changes nothing, not even the smoothers
-  Smoothed smoothed;
+  EchoSmoothed smoothed;
   smoothingStage(state, frames, smoothed);
 
   alignas(16) double in[2 * MAX_FRAMES], feed[2 * MAX_FRAMES];
   double mono[MAX_FRAMES];
-  inputStage(state, piece, in, mono, feed);
+  // Under AVX2 the stages that have lanes of their own take them; the bits are the same.
+#if TARNU_KERNEL_AVX2
+  const bool avx2 = kernelUsesAvx2();
+  const auto input = avx2 ? echoInputStageAvx2 : inputStage;
+  const auto width = avx2 ? echoWidthStageAvx2 : widthStage;
+  const auto mix = avx2 ? echoMixStageAvx2 : mixStage;
+  const auto output = avx2 ? echoOutputStageAvx2 : outputStage;
+#else
+  const auto input = inputStage;
+  const auto width = widthStage;
+  const auto mix = mixStage;
+  const auto output = outputStage;
+#endif
+  input(state, piece, in, mono, feed);
 
   alignas(16) double wet[2 * MAX_FRAMES];
   {
@@ -256,14 +255,14 @@ void runEchoStages(BrisquelleState& state, const EchoBlock& piece) {
   }
   // The echoes from here on: widened, bloomed; the bloom's comb writes wait for its damping.
   alignas(16) double wide[2 * MAX_FRAMES], signal[2 * MAX_FRAMES];
-  widthStage(smoothed, frames, wet, wide);
+  width(smoothed, frames, wet, wide);
   ReverbPairChunk bloom;
   bloom.frames = frames;
   reverbPairOutputs(state.bloomL, state.bloomR, bloom, wide, signal);
 
   double level[MAX_FRAMES];
 #if TARNU_KERNEL_AVX2
-  if (kernelUsesAvx2()) {
+  if (avx2) {
     recurrencesWithDampingAvx2(state, frames, feed, wet, smoothed.straight, smoothed.cross, smoothed.mask, mono,
                                level, bloom);
   } else
@@ -274,9 +273,9 @@ void runEchoStages(BrisquelleState& state, const EchoBlock& piece) {
   }
   reverbPairWriteCombs(state.bloomL, state.bloomR, bloom, wide);
 
-  mixStage(state, smoothed, frames, level, in, signal);
+  mix(state, smoothed, frames, level, in, signal);
   if (state.verbOn != 0) reverbPairStage(state.verbL, state.verbR, frames, signal);
   if (state.satOn != 0) driveStage(state, frames, signal);
   if (state.compOn != 0) compressorPairStage(state.compressorL, state.compressorR, frames, signal);
-  outputStage(smoothed, piece, signal);
+  output(smoothed, piece, signal);
 }

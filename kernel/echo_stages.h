@@ -5,10 +5,34 @@
 
 #include "echo_chain.h"
 #include "echo_processor.h"
+#include "gain_track.h"
 
 // True when the piece may run as stages: the delay line's stage conditions hold and no input
 // sample is large enough to overflow its feedback filters. Otherwise the frame-by-frame chain,
 // whose line writes guard against a non-finite value, runs the piece.
+// The six smoothed values over a piece, with the width node's weights they give: a value per
+// frame while the smoothers move (mask -1), or only the first entries (mask 0) when they have
+// settled.
+struct EchoSmoothed {
+  double dry[128];
+  double wet[128];
+  double master[128];
+  double straight[128];
+  double cross[128];
+  double same[128];
+  double opposite[128];
+  int mask;
+
+  GainTrack track(const double* values) const { return GainTrack{values, mask}; }
+};
+
+// The small stages two frames to a register, for machines with AVX2; the bits of the baseline's.
+void echoInputStageAvx2(const BrisquelleState& state, const EchoBlock& piece, double* in, double* mono, double* feed);
+void echoWidthStageAvx2(const EchoSmoothed& s, int frames, const double* wet, double* wide);
+void echoMixStageAvx2(const BrisquelleState& state, const EchoSmoothed& s, int frames, const double* level,
+                      const double* in, double* signal);
+void echoOutputStageAvx2(const EchoSmoothed& s, const EchoBlock& piece, const double* signal);
+
 bool echoStagesHold(const BrisquelleState& state, const EchoBlock& piece);
 
 void runEchoStages(BrisquelleState& state, const EchoBlock& piece);
