@@ -82,9 +82,6 @@ CrossFeedLineWriter::CrossFeedLineWriter(const CrossFeedLine& line)
       ringR(line.bufferR.samples.get()),
       length(static_cast<int>(line.bufferL.length)),
       write(line.writeIndex),
-      straightGain(line.straightFeedback),
-      crossGain(line.crossFeedback),
-      wet(stereo::make(line.lastWetL, line.lastWetR)),
       hp(pair(line.highpassL, line.highpassR)),
       lp(pair(line.lowpassL, line.lowpassR)),
       hz1(stereo::make(line.highpassL.z1, line.highpassR.z1)),
@@ -92,7 +89,19 @@ CrossFeedLineWriter::CrossFeedLineWriter(const CrossFeedLine& line)
       lz1(stereo::make(line.lowpassL.z1, line.lowpassR.z1)),
       lz2(stereo::make(line.lowpassL.z2, line.lowpassR.z2)) {}
 
-void CrossFeedLineWriter::finish(CrossFeedLine& line) const {
+TARNU_STAGE void crossFeedLineFilterInputs(int frames, const double* feed, const double* wet, GainTrack straight,
+                                           GainTrack cross, double* input) {
+  using cross_feed_detail::limitAtLeastZero;
+  for (int i = 0; i < frames; ++i) {
+    const stereo::Lanes s = stereo::splat(limitAtLeastZero(straight.at(i), CROSS_FEED_MAX_FEEDBACK));
+    const stereo::Lanes c = stereo::splat(limitAtLeastZero(cross.at(i), CROSS_FEED_MAX_FEEDBACK));
+    const stereo::Lanes w = stereo::load(wet + 2 * i);
+    // (feedL + ((wetL * straight) + (wetR * cross)), feedR + ((wetR * straight) + (wetL * cross)))
+    stereo::store(input + 2 * i, stereo::load(feed + 2 * i) + (w * s + stereo::swap(w) * c));
+  }
+}
+
+void CrossFeedLineWriter::finish(CrossFeedLine& line, double straight, double cross, const double* lastWet) const {
   line.highpassL.z1 = stereo::left(hz1);
   line.highpassR.z1 = stereo::right(hz1);
   line.highpassL.z2 = stereo::left(hz2);
@@ -102,8 +111,7 @@ void CrossFeedLineWriter::finish(CrossFeedLine& line) const {
   line.lowpassL.z2 = stereo::left(lz2);
   line.lowpassR.z2 = stereo::right(lz2);
   line.writeIndex = write;
-  line.straightFeedback = straightGain;
-  line.crossFeedback = crossGain;
-  line.lastWetL = stereo::left(wet);
-  line.lastWetR = stereo::right(wet);
+  setCrossFeedLineFeedback(line, straight, cross);
+  line.lastWetL = lastWet[0];
+  line.lastWetR = lastWet[1];
 }

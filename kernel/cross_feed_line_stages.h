@@ -44,21 +44,22 @@ void crossFeedLineModulation(CrossFeedLine& line, int frames, double* mod);
 // Both rings' modulated and crossfaded reads at the block's write positions; advances the fades.
 void crossFeedLineReads(CrossFeedLine& line, int frames, const double* mod, double* wet);
 
-// Feedback of the reads through the four filters, soft clip and write, one frame per step, with
-// the straight and crossed gains as the echo's smoothers give them: a chain from frame to frame
-// that a caller may run inside a loop of its own recurrences. The filter states live in the
-// writer until finish, which also leaves the line's gains and last reads as the last step set them.
+// Each frame's input to the feedback filters: its feed plus the straight and crossed feedback of
+// its reads, with the gains as the echo's smoothers give them (limited as the line limits them).
+void crossFeedLineFilterInputs(int frames, const double* feed, const double* wet, GainTrack straight, GainTrack cross,
+                               double* input);
+
+// The feedback filters, soft clip and write, one frame per step: a chain from frame to frame that
+// a caller may run inside a loop of its own recurrences. The filter states live in the writer
+// until finish.
 class CrossFeedLineWriter {
  public:
   explicit CrossFeedLineWriter(const CrossFeedLine& line);
 
-  TARNU_HOT_INLINE void step(const double* feed, const double* wetFrame, double straight, double cross) {
+  // One frame from its filter input, the feed plus the feedback (crossFeedLineFilterInputs).
+  TARNU_HOT_INLINE void step(const double* input) {
     using stereo::Lanes;
-    straightGain = cross_feed_detail::limitAtLeastZero(straight, CROSS_FEED_MAX_FEEDBACK);
-    crossGain = cross_feed_detail::limitAtLeastZero(cross, CROSS_FEED_MAX_FEEDBACK);
-    wet = stereo::load(wetFrame);
-    const Lanes x =
-        stereo::load(feed) + (wet * stereo::splat(straightGain) + stereo::swap(wet) * stereo::splat(crossGain));
+    const Lanes x = stereo::load(input);
     const Lanes hy = stereo::float32(hp.b0 * x + hz1);
     hz1 = stereo::float32((hp.b1 * x - hp.a1 * hy) + hz2);
     hz2 = stereo::float32(hp.b2 * x - hp.a2 * hy);
@@ -70,7 +71,8 @@ class CrossFeedLineWriter {
     write = write + 1 == length ? 0 : write + 1;
   }
 
-  void finish(CrossFeedLine& line) const;
+  // The line's gains and last reads as the block's last frame leaves them, with the filters.
+  void finish(CrossFeedLine& line, double straight, double cross, const double* lastWet) const;
 
  private:
   struct Coefficients {
@@ -82,9 +84,6 @@ class CrossFeedLineWriter {
   float* ringR;
   int length;
   int write;
-  double straightGain;
-  double crossGain;
-  stereo::Lanes wet;  // the last step's reads
   Coefficients hp;
   Coefficients lp;
   stereo::Lanes hz1, hz2, lz1, lz2;  // (left, right) filter states

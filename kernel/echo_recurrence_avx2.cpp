@@ -8,9 +8,8 @@
 #if TARNU_KERNEL_AVX2
 #include <immintrin.h>
 
-void recurrencesWithDampingAvx2(BrisquelleState& state, int frames, const double* feed, const double* wet,
-                                const double* straight, const double* cross, int gainMask, const double* mono,
-                                double* level, ReverbPairChunk& bloom) {
+void recurrencesWithDampingAvx2(BrisquelleState& state, const EchoSmoothed& s, int frames, const double* input,
+                                const double* wet, const double* mono, double* level, ReverbPairChunk& bloom) {
   CrossFeedLineWriter writer(state.line);
   EnvelopeFollower follower = state.follower;
   const ReverbNode& l = state.bloomL;
@@ -20,7 +19,7 @@ void recurrencesWithDampingAvx2(BrisquelleState& state, int frames, const double
   const __m256d damping = _mm256_set_pd(r.damping, l.damping, r.damping, l.damping);
   const __m256d keep = _mm256_sub_pd(_mm256_set1_pd(1), damping);
   for (int i = 0; i < frames; ++i) {
-    writer.step(feed + 2 * i, wet + 2 * i, straight[i & gainMask], cross[i & gainMask]);
+    writer.step(input + 2 * i);
     level[i] = envelopeFollowerTick(follower, mono[i]);
     const __m256 reads = _mm256_loadu_ps(bloom.combOut[i]);
     const __m256d readLow = _mm256_cvtps_pd(_mm256_castps256_ps128(reads));
@@ -33,7 +32,8 @@ void recurrencesWithDampingAvx2(BrisquelleState& state, int frames, const double
     low = _mm256_cvtps_pd(storeLow);
     high = _mm256_cvtps_pd(storeHigh);
   }
-  writer.finish(state.line);
+  const int last = frames - 1;
+  writer.finish(state.line, s.straight[last & s.mask], s.cross[last & s.mask], wet + 2 * last);
   state.follower.envelope = follower.envelope;
   alignas(32) double lanes[8];
   _mm256_store_pd(lanes, low);

@@ -3,11 +3,10 @@
 
 #include "cross_feed_line_stages.h"
 #include "echo_processor.h"
+#include "echo_stages.h"
 #include "reverb_pair_stages.h"
 
 // The line's writes and the follower's levels as the recurrence stage takes them, and the
-// bloom's damping states as the damping stage leaves them; `straight` and `cross` the smoothed
-// feedback gains, one per frame or (gainMask 0) one for the piece.
-void recurrencesWithDampingAvx2(BrisquelleState& state, int frames, const double* feed, const double* wet,
-                                const double* straight, const double* cross, int gainMask, const double* mono,
-                                double* level, ReverbPairChunk& bloom);
+// bloom's damping states as the damping stage leaves them.
+void recurrencesWithDampingAvx2(BrisquelleState& state, const EchoSmoothed& s, int frames, const double* input,
+                                const double* wet, const double* mono, double* level, ReverbPairChunk& bloom);

@@ -138,17 +138,16 @@ TARNU_STAGE void inputStage(const BrisquelleState& state, const EchoBlock& piece
 // Recurrences stage: the two chains that carry a value from frame to frame, the delay line's
 // feedback filters (with their writes) and the ducking follower, in one loop, so that the
 // processor runs their latencies side by side.
-TARNU_STAGE void recurrenceStage(BrisquelleState& state, const EchoSmoothed& s, int frames, const double* feed,
+TARNU_STAGE void recurrenceStage(BrisquelleState& state, const EchoSmoothed& s, int frames, const double* input,
                                  const double* wet, const double* mono, double* level) {
   CrossFeedLineWriter writer(state.line);
   EnvelopeFollower follower = state.follower;
-  const GainTrack straight = s.track(s.straight);
-  const GainTrack cross = s.track(s.cross);
   for (int i = 0; i < frames; ++i) {
-    writer.step(feed + 2 * i, wet + 2 * i, straight.at(i), cross.at(i));
+    writer.step(input + 2 * i);
     level[i] = envelopeFollowerTick(follower, mono[i]);
   }
-  writer.finish(state.line);
+  const int last = frames - 1;
+  writer.finish(state.line, s.straight[last & s.mask], s.cross[last & s.mask], wet + 2 * last);
   state.follower.envelope = follower.envelope;
 }
 
@@ -261,14 +260,16 @@ void runEchoStages(BrisquelleState& state, const EchoBlock& piece) {
   reverbPairOutputs(state.bloomL, state.bloomR, bloom, wide, signal);
 
   double level[MAX_FRAMES];
+  alignas(16) double filterInput[2 * MAX_FRAMES];
+  crossFeedLineFilterInputs(frames, feed, wet, smoothed.track(smoothed.straight), smoothed.track(smoothed.cross),
+                            filterInput);
 #if TARNU_KERNEL_AVX2
   if (avx2) {
-    recurrencesWithDampingAvx2(state, frames, feed, wet, smoothed.straight, smoothed.cross, smoothed.mask, mono,
-                               level, bloom);
+    recurrencesWithDampingAvx2(state, smoothed, frames, filterInput, wet, mono, level, bloom);
   } else
 #endif
   {
-    recurrenceStage(state, smoothed, frames, feed, wet, mono, level);
+    recurrenceStage(state, smoothed, frames, filterInput, wet, mono, level);
     dampingStage(state.bloomL, state.bloomR, bloom);
   }
   reverbPairWriteCombs(state.bloomL, state.bloomR, bloom, wide);
