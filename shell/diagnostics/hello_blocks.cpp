@@ -10,6 +10,10 @@ namespace tarnu {
 
 namespace {
 
+// The version of the diagnostic documents' own interface, not the product's (which may move on
+// without it).
+constexpr char kDiagnosticSdkVersion[] = "0.0.0";
+
 const char* targetName(DiagnosticTarget target) {
     static constexpr const char* NAMES[] = {"vst3", "clap", "au", "standalone", "offline"};
     const auto value = static_cast<std::uint32_t>(target);
@@ -38,7 +42,7 @@ void writeDiagnosticIdentityJson(std::string& out, DiagnosticTarget target,
     w.key("version").string(product::kVersion);
     w.key("hostClass").string("effect");
     w.key("target").string(targetName(target));
-    w.key("sdkVersion").string("0.0.0");
+    w.key("sdkVersion").string(kDiagnosticSdkVersion);
     w.key("build").beginObject();
     w.key("mode").string("production");
     w.key("configuration").string("Release");
