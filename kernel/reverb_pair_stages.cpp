@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "kernel_isa.h"
+
 using stereo::Lanes;
 
 namespace {
@@ -19,7 +21,7 @@ Ring ringOf(Float32Buffer& buffer, int& position) {
   return Ring{buffer.samples.get(), static_cast<int>(buffer.length), &position};
 }
 
-// The combs of both nodes, 2 * comb + node.
+// The combs of both nodes, 2 * comb + node: the pairs the baseline's lanes take.
 void combRings(ReverbNode& l, ReverbNode& r, Ring* rings) {
   ReverbNode* nodes[2] = {&l, &r};
   for (int node = 0; node < 2; ++node) {
@@ -30,6 +32,9 @@ void combRings(ReverbNode& l, ReverbNode& r, Ring* rings) {
     rings[6 + node] = ringOf(n.comb4, n.comb4Index);
   }
 }
+
+// Comb k of the node (0 left, 1 right) in the chunk's rows.
+constexpr int lane(int comb, int node) { return REVERB_PAIR_COMBS * node + comb; }
 
 // Frames from `done` on, up to `frames`, over which none of the rings wraps; `at` gets each
 // ring's position at frame `done`.
@@ -73,6 +78,12 @@ int reverbPairChunkFrames(const ReverbNode& l, const ReverbNode& r, int wanted) 
 }
 
 void reverbPairOutputs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, const double* x, double* y) {
+#if TARNU_KERNEL_AVX2
+  if (kernelUsesAvx2()) {
+    reverbPairOutputsAvx2(l, r, chunk, x, y);
+    return;
+  }
+#endif
   const int frames = chunk.frames;
   // The combs' reads and their scaled sums, then the sums through both allpasses and the mix:
   // two loops whose ring pointers stay in registers.
@@ -89,10 +100,10 @@ void reverbPairOutputs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, con
         const Lanes o2 = stereo::loadFloats(p[2] + j, p[3] + j);
         const Lanes o3 = stereo::loadFloats(p[4] + j, p[5] + j);
         const Lanes o4 = stereo::loadFloats(p[6] + j, p[7] + j);
-        stereo::storeFloats(out + 0, o1);
-        stereo::storeFloats(out + 2, o2);
-        stereo::storeFloats(out + 4, o3);
-        stereo::storeFloats(out + 6, o4);
+        stereo::storeFloats(out + lane(0, 0), out + lane(0, 1), o1);
+        stereo::storeFloats(out + lane(1, 0), out + lane(1, 1), o2);
+        stereo::storeFloats(out + lane(2, 0), out + lane(2, 1), o3);
+        stereo::storeFloats(out + lane(3, 0), out + lane(3, 1), o4);
         stereo::store(sums + 2 * (done + j), (((o1 + o2) + o3) + o4) * stereo::splat(REVERB_COMB_OUTPUT_GAIN));
       }
       done += run;
@@ -123,6 +134,12 @@ void reverbPairOutputs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, con
 }
 
 void reverbPairWriteCombs(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x) {
+#if TARNU_KERNEL_AVX2
+  if (kernelUsesAvx2()) {
+    reverbPairWriteCombsAvx2(l, r, chunk, x);
+    return;
+  }
+#endif
   Ring rings[COMB_RINGS];
   combRings(l, r, rings);
   const Lanes gain = stereo::splat(REVERB_INPUT_GAIN);
@@ -133,8 +150,10 @@ void reverbPairWriteCombs(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& c
     for (int j = 0; j < run; ++j) {
       const float* s = chunk.store[done + j];
       const Lanes a = gain * stereo::load(x + 2 * (done + j));
-      for (int k = 0; k < REVERB_PAIR_COMBS; ++k)
-        stereo::storeFloats(p[2 * k] + j, p[2 * k + 1] + j, a + stereo::loadFloats(s + 2 * k) * feedback);
+      for (int k = 0; k < REVERB_PAIR_COMBS; ++k) {
+        const Lanes store = stereo::loadFloats(s + lane(k, 0), s + lane(k, 1));
+        stereo::storeFloats(p[2 * k] + j, p[2 * k + 1] + j, a + store * feedback);
+      }
     }
     done += run;
   }

@@ -15,7 +15,8 @@
 constexpr int REVERB_PAIR_CHUNK = 128;
 constexpr int REVERB_PAIR_COMBS = 4;
 
-// One chunk's comb reads and damping states, frame-major: [frame][2 * comb + node].
+// One chunk's comb reads and damping states, frame-major: [frame][4 * node + comb], the left
+// node's four combs, then the right's.
 struct ReverbPairChunk {
   alignas(16) float combOut[REVERB_PAIR_CHUNK][2 * REVERB_PAIR_COMBS];
   alignas(16) float store[REVERB_PAIR_CHUNK][2 * REVERB_PAIR_COMBS];  // each damping state after the frame
@@ -33,6 +34,10 @@ void reverbPairOutputs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, con
 // The combs' writes from the chunk's inputs x and damping states; the comb positions move on.
 void reverbPairWriteCombs(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x);
 
+// Both in AVX2 lanes, ring by ring four frames at a time: for machines with AVX2.
+void reverbPairOutputsAvx2(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, const double* x, double* y);
+void reverbPairWriteCombsAvx2(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x);
+
 // The eight damping filters of both nodes' combs, stepped once per frame after the chunk's comb
 // reads: a chain that a caller may run inside a loop of its own recurrences.
 struct ReverbPairDamping {
@@ -41,9 +46,11 @@ struct ReverbPairDamping {
   // One frame: each store := float32(store * damping + (1 - damping) * comb read).
   TARNU_HOT_INLINE void step(ReverbPairChunk& chunk, int frame) {
     for (int k = 0; k < REVERB_PAIR_COMBS; ++k) {
-      const stereo::Lanes read = stereo::loadFloats(chunk.combOut[frame] + 2 * k);
+      const float* o = chunk.combOut[frame];
+      float* out = chunk.store[frame];
+      const stereo::Lanes read = stereo::loadFloats(o + k, o + REVERB_PAIR_COMBS + k);
       store[k] = stereo::float32(store[k] * damping + keep * read);
-      stereo::storeFloats(chunk.store[frame] + 2 * k, store[k]);
+      stereo::storeFloats(out + k, out + REVERB_PAIR_COMBS + k, store[k]);
     }
   }
 
