@@ -92,12 +92,20 @@ CrossFeedLineWriter::CrossFeedLineWriter(const CrossFeedLine& line)
 TARNU_STAGE void crossFeedLineFilterInputs(int frames, const double* feed, const double* wet, GainTrack straight,
                                            GainTrack cross, double* input) {
   using cross_feed_detail::limitAtLeastZero;
-  for (int i = 0; i < frames; ++i) {
-    const stereo::Lanes s = stereo::splat(limitAtLeastZero(straight.at(i), CROSS_FEED_MAX_FEEDBACK));
-    const stereo::Lanes c = stereo::splat(limitAtLeastZero(cross.at(i), CROSS_FEED_MAX_FEEDBACK));
+  // (feedL + ((wetL * straight) + (wetR * cross)), feedR + ((wetR * straight) + (wetL * cross)))
+  auto frame = [&](int i, stereo::Lanes s, stereo::Lanes c) {
     const stereo::Lanes w = stereo::load(wet + 2 * i);
-    // (feedL + ((wetL * straight) + (wetR * cross)), feedR + ((wetR * straight) + (wetL * cross)))
     stereo::store(input + 2 * i, stereo::load(feed + 2 * i) + (w * s + stereo::swap(w) * c));
+  };
+  if (straight.mask == 0 && cross.mask == 0) {  // settled gains: limited once
+    const stereo::Lanes s = stereo::splat(limitAtLeastZero(straight.values[0], CROSS_FEED_MAX_FEEDBACK));
+    const stereo::Lanes c = stereo::splat(limitAtLeastZero(cross.values[0], CROSS_FEED_MAX_FEEDBACK));
+    for (int i = 0; i < frames; ++i) frame(i, s, c);
+    return;
+  }
+  for (int i = 0; i < frames; ++i) {
+    frame(i, stereo::splat(limitAtLeastZero(straight.at(i), CROSS_FEED_MAX_FEEDBACK)),
+          stereo::splat(limitAtLeastZero(cross.at(i), CROSS_FEED_MAX_FEEDBACK)));
   }
 }
 

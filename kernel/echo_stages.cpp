@@ -182,15 +182,13 @@ TARNU_STAGE void mixStage(const BrisquelleState& state, const EchoSmoothed& s, i
   }
 }
 
-// Reverb stage, in place: the reverb pair's stages over the piece.
-TARNU_STAGE void reverbPairStage(ReverbNode& l, ReverbNode& r, int frames, double* signal) {
-  ReverbPairChunk chunk;
-  chunk.frames = frames;
+// Reverb stage, in place: the reverb pair's allpasses and mix from the comb reads and damping
+// states taken earlier, then its comb writes.
+TARNU_STAGE void reverbStage(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, double* signal) {
   alignas(16) double output[2 * MAX_FRAMES];
-  reverbPairOutputs(l, r, chunk, signal, output);
-  dampingStage(l, r, chunk);
+  reverbPairAllpasses(l, r, chunk, signal, output);
   reverbPairWriteCombs(l, r, chunk, signal);
-  for (int i = 0; i < 2 * frames; ++i) signal[i] = output[i];
+  for (int i = 0; i < 2 * chunk.frames; ++i) signal[i] = output[i];
 }
 
 // Saturation stage, in place: both drive nodes and the trim.
@@ -258,6 +256,11 @@ void runEchoStages(BrisquelleState& state, const EchoBlock& piece) {
   ReverbPairChunk bloom;
   bloom.frames = frames;
   reverbPairOutputs(state.bloomL, state.bloomR, bloom, wide, signal);
+  // The reverb stage's comb reads take nothing from this piece's signal: taken now, their damping
+  // can join the recurrences.
+  ReverbPairChunk verb;
+  verb.frames = frames;
+  if (state.verbOn != 0) reverbPairReadCombs(state.verbL, state.verbR, verb);
 
   double level[MAX_FRAMES];
   alignas(16) double filterInput[2 * MAX_FRAMES];
@@ -265,17 +268,19 @@ void runEchoStages(BrisquelleState& state, const EchoBlock& piece) {
                             filterInput);
 #if TARNU_KERNEL_AVX2
   if (avx2) {
-    recurrencesWithDampingAvx2(state, smoothed, frames, filterInput, wet, mono, level, bloom);
+    recurrencesWithDampingAvx2(state, smoothed, frames, filterInput, wet, mono, level, bloom,
+                               state.verbOn != 0 ? &verb : nullptr);
   } else
 #endif
   {
     recurrenceStage(state, smoothed, frames, filterInput, wet, mono, level);
     dampingStage(state.bloomL, state.bloomR, bloom);
+    if (state.verbOn != 0) dampingStage(state.verbL, state.verbR, verb);
   }
   reverbPairWriteCombs(state.bloomL, state.bloomR, bloom, wide);
 
   mix(state, smoothed, frames, level, in, signal);
-  if (state.verbOn != 0) reverbPairStage(state.verbL, state.verbR, frames, signal);
+  if (state.verbOn != 0) reverbStage(state.verbL, state.verbR, verb, signal);
   if (state.satOn != 0) driveStage(state, frames, signal);
   if (state.compOn != 0) compressorPairStage(state.compressorL, state.compressorR, frames, signal);
   output(smoothed, piece, signal);

@@ -77,38 +77,42 @@ int reverbPairChunkFrames(const ReverbNode& l, const ReverbNode& r, int wanted) 
   return shortestR < frames ? shortestR : frames;
 }
 
-void reverbPairOutputs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, const double* x, double* y) {
+void reverbPairReadCombs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk) {
 #if TARNU_KERNEL_AVX2
   if (kernelUsesAvx2()) {
-    reverbPairOutputsAvx2(l, r, chunk, x, y);
+    reverbPairReadCombsAvx2(l, r, chunk);
+    return;
+  }
+#endif
+  Ring rings[COMB_RINGS];
+  combRings(l, r, rings);
+  for (int done = 0; done < chunk.frames;) {
+    float* p[COMB_RINGS];
+    const int run = stretch(rings, done, chunk.frames, p);
+    for (int j = 0; j < run; ++j) {
+      float* out = chunk.combOut[done + j];
+      const Lanes o1 = stereo::loadFloats(p[0] + j, p[1] + j);
+      const Lanes o2 = stereo::loadFloats(p[2] + j, p[3] + j);
+      const Lanes o3 = stereo::loadFloats(p[4] + j, p[5] + j);
+      const Lanes o4 = stereo::loadFloats(p[6] + j, p[7] + j);
+      stereo::storeFloats(out + lane(0, 0), out + lane(0, 1), o1);
+      stereo::storeFloats(out + lane(1, 0), out + lane(1, 1), o2);
+      stereo::storeFloats(out + lane(2, 0), out + lane(2, 1), o3);
+      stereo::storeFloats(out + lane(3, 0), out + lane(3, 1), o4);
+      stereo::store(chunk.sums + 2 * (done + j), (((o1 + o2) + o3) + o4) * stereo::splat(REVERB_COMB_OUTPUT_GAIN));
+    }
+    done += run;
+  }
+}
+
+void reverbPairAllpasses(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x, double* y) {
+#if TARNU_KERNEL_AVX2
+  if (kernelUsesAvx2()) {
+    reverbPairAllpassesAvx2(l, r, chunk, x, y);
     return;
   }
 #endif
   const int frames = chunk.frames;
-  // The combs' reads and their scaled sums, then the sums through both allpasses and the mix:
-  // two loops whose ring pointers stay in registers.
-  alignas(16) double sums[2 * REVERB_PAIR_CHUNK];
-  {
-    Ring rings[COMB_RINGS];
-    combRings(l, r, rings);
-    for (int done = 0; done < frames;) {
-      float* p[COMB_RINGS];
-      const int run = stretch(rings, done, frames, p);
-      for (int j = 0; j < run; ++j) {
-        float* out = chunk.combOut[done + j];
-        const Lanes o1 = stereo::loadFloats(p[0] + j, p[1] + j);
-        const Lanes o2 = stereo::loadFloats(p[2] + j, p[3] + j);
-        const Lanes o3 = stereo::loadFloats(p[4] + j, p[5] + j);
-        const Lanes o4 = stereo::loadFloats(p[6] + j, p[7] + j);
-        stereo::storeFloats(out + lane(0, 0), out + lane(0, 1), o1);
-        stereo::storeFloats(out + lane(1, 0), out + lane(1, 1), o2);
-        stereo::storeFloats(out + lane(2, 0), out + lane(2, 1), o3);
-        stereo::storeFloats(out + lane(3, 0), out + lane(3, 1), o4);
-        stereo::store(sums + 2 * (done + j), (((o1 + o2) + o3) + o4) * stereo::splat(REVERB_COMB_OUTPUT_GAIN));
-      }
-      done += run;
-    }
-  }
   const Ring rings[4] = {ringOf(l.allpass1, l.allpass1Index), ringOf(r.allpass1, r.allpass1Index),
                          ringOf(l.allpass2, l.allpass2Index), ringOf(r.allpass2, r.allpass2Index)};
   const Lanes feedback = stereo::splat(REVERB_ALLPASS_FEEDBACK);
@@ -119,7 +123,7 @@ void reverbPairOutputs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, con
     const int run = stretch(rings, done, frames, p);
     for (int j = 0; j < run; ++j) {
       const int f = 2 * (done + j);
-      const Lanes sum = stereo::load(sums + f);
+      const Lanes sum = stereo::load(chunk.sums + f);
       const Lanes y1 = stereo::loadFloats(p[0] + j, p[1] + j);
       stereo::storeFloats(p[0] + j, p[1] + j, feedback * y1 + sum);
       const Lanes ap1 = y1 - sum;
@@ -131,6 +135,11 @@ void reverbPairOutputs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, con
     done += run;
   }
   advance(rings, frames);
+}
+
+void reverbPairOutputs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, const double* x, double* y) {
+  reverbPairReadCombs(l, r, chunk);
+  reverbPairAllpasses(l, r, chunk, x, y);
 }
 
 void reverbPairWriteCombs(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x) {

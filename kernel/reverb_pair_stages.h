@@ -20,6 +20,7 @@ constexpr int REVERB_PAIR_COMBS = 4;
 struct ReverbPairChunk {
   alignas(16) float combOut[REVERB_PAIR_CHUNK][2 * REVERB_PAIR_COMBS];
   alignas(16) float store[REVERB_PAIR_CHUNK][2 * REVERB_PAIR_COMBS];  // each damping state after the frame
+  alignas(16) double sums[2 * REVERB_PAIR_CHUNK];  // the comb reads' scaled sums, stereo frames
   int frames;
 };
 
@@ -27,15 +28,23 @@ struct ReverbPairChunk {
 // REVERB_PAIR_CHUNK or either node's shortest ring.
 int reverbPairChunkFrames(const ReverbNode& l, const ReverbNode& r, int wanted);
 
-// Each frame's output y from the chunk's inputs x: the comb reads (kept in the chunk) and their
-// sums through both allpasses, whose rings take their writes and move on, then the mix. y may be x.
+// The combs' reads for the chunk's frames and their scaled sums, kept in the chunk: they take
+// nothing from the chunk's input.
+void reverbPairReadCombs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk);
+
+// Each frame's output y from the comb sums and the inputs x: the sums through both allpasses,
+// whose rings take their writes and move on, then the mix. y may be x.
+void reverbPairAllpasses(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x, double* y);
+
+// Both of those.
 void reverbPairOutputs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, const double* x, double* y);
 
 // The combs' writes from the chunk's inputs x and damping states; the comb positions move on.
 void reverbPairWriteCombs(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x);
 
-// Both in AVX2 lanes, ring by ring four frames at a time: for machines with AVX2.
-void reverbPairOutputsAvx2(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, const double* x, double* y);
+// The same in AVX2 lanes, ring by ring four frames at a time: for machines with AVX2.
+void reverbPairReadCombsAvx2(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk);
+void reverbPairAllpassesAvx2(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x, double* y);
 void reverbPairWriteCombsAvx2(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x);
 
 // The eight damping filters of both nodes' combs, stepped once per frame after the chunk's comb

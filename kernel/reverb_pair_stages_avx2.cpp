@@ -77,66 +77,78 @@ __m256d allpassFour(float* ring, __m256d input) {
   return _mm256_sub_pd(y, input);
 }
 
-// One node's output for one frame, the baseline's steps: its comb reads into the chunk row,
-// their scaled sum through both allpasses, then the mix.
-double outputOne(float* const* combs, float* allpass1, float* allpass2, float* row, double mix, double x) {
-  double o[REVERB_PAIR_COMBS];
-  for (int k = 0; k < REVERB_PAIR_COMBS; ++k) {
-    row[k] = *combs[k];
-    o[k] = *combs[k];
-  }
-  const double sum = (((o[0] + o[1]) + o[2]) + o[3]) * REVERB_COMB_OUTPUT_GAIN;
-  const double y1 = *allpass1;
-  *allpass1 = static_cast<float>(REVERB_ALLPASS_FEEDBACK * y1 + sum);
-  const double p = y1 - sum;
-  const double y2 = *allpass2;
-  *allpass2 = static_cast<float>(REVERB_ALLPASS_FEEDBACK * y2 + p);
-  const double q = y2 - p;
-  return q * mix + (1 - mix) * x;
-}
-
 }  // namespace
 
-void reverbPairOutputsAvx2(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, const double* x, double* y) {
-  ReverbNode* nodes[2] = {&l, &r};
-  // Per node: its four combs, then its two allpasses.
-  Ring rings[12];
-  for (int node = 0; node < 2; ++node) {
-    combsOf(*nodes[node], rings + 6 * node);
-    rings[6 * node + 4] = ringOf(nodes[node]->allpass1, nodes[node]->allpass1Index);
-    rings[6 * node + 5] = ringOf(nodes[node]->allpass2, nodes[node]->allpass2Index);
-  }
-  const double mixes[2] = {l.mix, r.mix};
-  const __m256d mix[2] = {_mm256_set1_pd(l.mix), _mm256_set1_pd(r.mix)};
-  const __m256d dry[2] = {_mm256_sub_pd(_mm256_set1_pd(1), mix[0]), _mm256_sub_pd(_mm256_set1_pd(1), mix[1])};
+void reverbPairReadCombsAvx2(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk) {
+  // Per node its four combs.
+  Ring rings[8];
+  combsOf(l, rings);
+  combsOf(r, rings + 4);
+  const __m256d gain = _mm256_set1_pd(REVERB_COMB_OUTPUT_GAIN);
   const int frames = chunk.frames;
   for (int done = 0; done < frames;) {
-    float* p[12];
+    float* p[8];
     const int run = stretch(rings, done, frames, p);
     int j = 0;
     for (; j + 4 <= run; j += 4) {
       const int f = done + j;
-      __m256d in[2];
-      split(x + 2 * f, in[0], in[1]);
-      __m256d out[2];
+      __m256d sums[2];
       for (int node = 0; node < 2; ++node) {
-        float* const* at = p + 6 * node;
+        float* const* at = p + 4 * node;
         __m128 o0 = _mm_loadu_ps(at[0] + j);
         __m128 o1 = _mm_loadu_ps(at[1] + j);
         __m128 o2 = _mm_loadu_ps(at[2] + j);
         __m128 o3 = _mm_loadu_ps(at[3] + j);
-        const __m256d sum = _mm256_mul_pd(
+        sums[node] = _mm256_mul_pd(
             _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_cvtps_pd(o0), _mm256_cvtps_pd(o1)), _mm256_cvtps_pd(o2)),
                           _mm256_cvtps_pd(o3)),
-            _mm256_set1_pd(REVERB_COMB_OUTPUT_GAIN));
+            gain);
         // Comb by comb into frame by frame: the chunk's rows.
         _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
         _mm_storeu_ps(chunk.combOut[f] + REVERB_PAIR_COMBS * node, o0);
         _mm_storeu_ps(chunk.combOut[f + 1] + REVERB_PAIR_COMBS * node, o1);
         _mm_storeu_ps(chunk.combOut[f + 2] + REVERB_PAIR_COMBS * node, o2);
         _mm_storeu_ps(chunk.combOut[f + 3] + REVERB_PAIR_COMBS * node, o3);
-        const __m256d ap1 = allpassFour(at[4] + j, sum);
-        const __m256d q = allpassFour(at[5] + j, ap1);
+      }
+      join(chunk.sums + 2 * f, sums[0], sums[1]);
+    }
+    for (; j < run; ++j) {
+      const int f = done + j;
+      for (int node = 0; node < 2; ++node) {
+        double o[REVERB_PAIR_COMBS];
+        for (int k = 0; k < REVERB_PAIR_COMBS; ++k) {
+          const float read = p[4 * node + k][j];
+          chunk.combOut[f][REVERB_PAIR_COMBS * node + k] = read;
+          o[k] = read;
+        }
+        chunk.sums[2 * f + node] = (((o[0] + o[1]) + o[2]) + o[3]) * REVERB_COMB_OUTPUT_GAIN;
+      }
+    }
+    done += run;
+  }
+}
+
+void reverbPairAllpassesAvx2(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x, double* y) {
+  const Ring rings[4] = {ringOf(l.allpass1, l.allpass1Index), ringOf(l.allpass2, l.allpass2Index),
+                         ringOf(r.allpass1, r.allpass1Index), ringOf(r.allpass2, r.allpass2Index)};
+  const double mixes[2] = {l.mix, r.mix};
+  const __m256d mix[2] = {_mm256_set1_pd(l.mix), _mm256_set1_pd(r.mix)};
+  const __m256d dry[2] = {_mm256_sub_pd(_mm256_set1_pd(1), mix[0]), _mm256_sub_pd(_mm256_set1_pd(1), mix[1])};
+  const int frames = chunk.frames;
+  for (int done = 0; done < frames;) {
+    float* p[4];
+    const int run = stretch(rings, done, frames, p);
+    int j = 0;
+    for (; j + 4 <= run; j += 4) {
+      const int f = done + j;
+      __m256d in[2];
+      __m256d sum[2];
+      split(x + 2 * f, in[0], in[1]);
+      split(chunk.sums + 2 * f, sum[0], sum[1]);
+      __m256d out[2];
+      for (int node = 0; node < 2; ++node) {
+        const __m256d ap1 = allpassFour(p[2 * node] + j, sum[node]);
+        const __m256d q = allpassFour(p[2 * node + 1] + j, ap1);
         out[node] = _mm256_add_pd(_mm256_mul_pd(q, mix[node]), _mm256_mul_pd(dry[node], in[node]));
       }
       join(y + 2 * f, out[0], out[1]);
@@ -144,17 +156,21 @@ void reverbPairOutputsAvx2(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk,
     for (; j < run; ++j) {
       const int f = done + j;
       for (int node = 0; node < 2; ++node) {
-        float* const* at = p + 6 * node;
-        float* combs[REVERB_PAIR_COMBS] = {at[0] + j, at[1] + j, at[2] + j, at[3] + j};
-        y[2 * f + node] = outputOne(combs, at[4] + j, at[5] + j, chunk.combOut[f] + REVERB_PAIR_COMBS * node,
-                                    mixes[node], x[2 * f + node]);
+        const double sum = chunk.sums[2 * f + node];
+        float* allpass1 = p[2 * node] + j;
+        float* allpass2 = p[2 * node + 1] + j;
+        const double y1 = *allpass1;
+        *allpass1 = static_cast<float>(REVERB_ALLPASS_FEEDBACK * y1 + sum);
+        const double ap1 = y1 - sum;
+        const double y2 = *allpass2;
+        *allpass2 = static_cast<float>(REVERB_ALLPASS_FEEDBACK * y2 + ap1);
+        const double q = y2 - ap1;
+        y[2 * f + node] = q * mixes[node] + (1 - mixes[node]) * x[2 * f + node];
       }
     }
     done += run;
   }
-  // The allpasses move on here; the combs when they are written.
-  const Ring allpasses[4] = {rings[4], rings[5], rings[10], rings[11]};
-  advance(allpasses, frames);
+  advance(rings, frames);
 }
 
 void reverbPairWriteCombsAvx2(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x) {
