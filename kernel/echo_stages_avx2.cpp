@@ -11,8 +11,9 @@ namespace {
 
 // Frames i and i + 1 of two planar float channels as (left i, right i, left i + 1, right i + 1).
 __m256d loadFrames(const float* left, const float* right) {
-  const __m128 l = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(left)));
-  const __m128 r = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(right)));
+  // Two floats each, through the 64-bit loads that take any alignment.
+  const __m128 l = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(left)));
+  const __m128 r = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(right)));
   return _mm256_cvtps_pd(_mm_unpacklo_ps(l, r));
 }
 
@@ -20,8 +21,9 @@ __m256d loadFrames(const float* left, const float* right) {
 void storeFrames(float* left, float* right, __m256d frames) {
   const __m128 f = _mm256_cvtpd_ps(frames);  // (left i, right i, left i + 1, right i + 1)
   const __m128 split = _mm_shuffle_ps(f, f, _MM_SHUFFLE(3, 1, 2, 0));
-  _mm_store_sd(reinterpret_cast<double*>(left), _mm_castps_pd(split));
-  _mm_storeh_pd(reinterpret_cast<double*>(right), _mm_castps_pd(split));
+  const __m128i words = _mm_castps_si128(split);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(left), words);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(right), _mm_unpackhi_epi64(words, words));
 }
 
 // A gain per frame for frames i and i + 1, each across both channels.

@@ -52,14 +52,15 @@ TARNU_HOT_INLINE Lanes select(Mask mask, Lanes a, Lanes b) {
 
 // Float32 samples widened: two adjacent ones, or one from each of two places.
 TARNU_HOT_INLINE Lanes loadFloats(const float* p) {
-  return {_mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(p))))};
+  // Through the 64-bit load that takes any alignment.
+  return {_mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))))};
 }
 TARNU_HOT_INLINE Lanes loadFloats(const float* l, const float* r) {
   return {_mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(l), _mm_load_ss(r)))};
 }
 // Both lanes rounded to float32 and stored: adjacent, or each to its own place.
 TARNU_HOT_INLINE void storeFloats(float* p, Lanes a) {
-  _mm_store_sd(reinterpret_cast<double*>(p), _mm_castps_pd(_mm_cvtpd_ps(a.v)));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_castps_si128(_mm_cvtpd_ps(a.v)));
 }
 TARNU_HOT_INLINE void storeFloats(float* l, float* r, Lanes a) {
   const __m128 f = _mm_cvtpd_ps(a.v);
