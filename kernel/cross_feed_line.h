@@ -147,8 +147,6 @@ TARNU_HOT_INLINE __m128d select(__m128d mask, __m128d a, __m128d b) {
 
 TARNU_HOT_INLINE __m128d float32Pair(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
 
-TARNU_HOT_INLINE __m128d swapLanes(__m128d v) { return _mm_shuffle_pd(v, v, 1); }
-
 // readLine on both rings at once: lane 0 reads the left ring, lane 1 the right one.
 TARNU_HOT_INLINE __m128d readLinePair(const Float32Buffer& l, const Float32Buffer& r, double writeIndex,
                                       __m128d delay, __m128d n) {
@@ -169,20 +167,6 @@ TARNU_HOT_INLINE __m128d readLinePair(const Float32Buffer& l, const Float32Buffe
   const __m128d s0 = _mm_set_pd(r.samples[iR], l.samples[iL]);
   const __m128d s1 = _mm_set_pd(r.samples[nextR], l.samples[nextL]);
   return float32Pair(_mm_add_pd(_mm_mul_pd(fraction, _mm_sub_pd(s1, s0)), s0));
-}
-
-// A left and a right filter's coefficients as (left, right) pairs.
-struct BiquadPairCoefficients {
-  __m128d b0;
-  __m128d b1;
-  __m128d b2;
-  __m128d a1;
-  __m128d a2;
-};
-
-TARNU_HOT_INLINE BiquadPairCoefficients biquadPairCoefficients(const BiquadNode& l, const BiquadNode& r) {
-  return BiquadPairCoefficients{_mm_set_pd(r.b0, l.b0), _mm_set_pd(r.b1, l.b1), _mm_set_pd(r.b2, l.b2),
-                                _mm_set_pd(r.a1, l.a1), _mm_set_pd(r.a2, l.a2)};
 }
 
 }  // namespace cross_feed_detail

@@ -9,9 +9,10 @@
 #define TARNU_KERNEL_SSE2 0
 #endif
 
-// The AVX2 paths, compiled wherever the SSE2 ones are on x86-64 and taken at run time where the
-// processor has AVX2 (kernel_isa.h). Their sources end in _avx2.cpp and alone are built for AVX2.
-#if TARNU_KERNEL_SSE2 && defined(__x86_64__)
+// The AVX2 paths, compiled with the SSE2 ones in release builds for x86-64 (the build defines
+// TARNU_KERNEL_WITH_AVX2) and taken at run time where the processor has AVX2 (kernel_isa.h).
+// Their sources end in _avx2.cpp and alone are built for AVX2.
+#if TARNU_KERNEL_SSE2 && defined(__x86_64__) && defined(TARNU_KERNEL_WITH_AVX2)
 #define TARNU_KERNEL_AVX2 1
 #else
 #define TARNU_KERNEL_AVX2 0

@@ -5,4 +5,11 @@
 #include "sin_cos_four.h"
 
 void kmath::sinCosFourAvx2(const double* x, double* sine, double* cosine) { sinCosFour(x, sine, cosine); }
+#else
+// A build without AVX2 (unoptimised, or not for x86-64): the scalar steps themselves.
+#include "sin_cos.h"
+
+void kmath::sinCosFourAvx2(const double* x, double* sine, double* cosine) {
+  for (int k = 0; k < 4; ++k) sinCosInline(x[k], sine[k], cosine[k]);
+}
 #endif
