@@ -10,6 +10,7 @@ void TarnuController::onEditorOpened() try { emitLifecycle(DiagnosticLifecycleKi
 }
 
 void TarnuController::onEditorClosed() try {
+    endOpenUiGestures();
     // Published under the subscription that is about to end.
     emitLifecycle(DiagnosticLifecycleKind::EditorClosed, -1);
     diagFeedMask = 0;
@@ -20,7 +21,9 @@ void TarnuController::onEditorClosed() try {
 } catch (...) {
 }
 
+// The page is gone or starts afresh: what it had begun it will not end.
 void TarnuController::onEditorError(const char* reason) try {
+    endOpenUiGestures();
     DiagnosticLifecycleEvent& event = recordLifecycle(DiagnosticLifecycleKind::EditorError, -1);
     event.addString("reason", reason ? reason : "unknown");
     publishLastLifecycle();

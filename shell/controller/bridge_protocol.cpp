@@ -156,10 +156,23 @@ void TarnuController::editGestureFromUi(const BridgeMessage& message, bool begin
     const std::int32_t id = paramIdForPath(message.path);
     if (id < 0)
         return;
-    if (begin)
+    std::uint16_t& open = openUiGestures[id];
+    if (begin) {
+        if (open < UINT16_MAX)
+            ++open;
         beginEdit(static_cast<ParamID>(id));
-    else
+    } else {
+        if (open > 0)
+            --open;
         endEdit(static_cast<ParamID>(id));
+    }
+}
+
+void TarnuController::endOpenUiGestures() {
+    for (ParamID id = 0; id < TARNU_PARAM_COUNT; ++id) {
+        for (; openUiGestures[id] > 0; --openUiGestures[id])
+            endEdit(id);
+    }
 }
 
 void TarnuController::sendStateToUi() {

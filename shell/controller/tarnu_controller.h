@@ -150,6 +150,9 @@ private:
     bool offerToBankControl(const BridgeMessage& message);
     void setParamFromUi(const BridgeMessage& message);
     void editGestureFromUi(const BridgeMessage& message, bool begin);
+    // Ends at the host every gesture the page began and has not ended: a page that went away
+    // mid-drag or mid-burst never will.
+    void endOpenUiGestures();
     void sendStateToUi();
     void restoreStateFromUi(const BridgeMessage& message, std::size_t size);
     // The state document the page gets for "tarnu.getState".
@@ -163,6 +166,8 @@ private:
     BankControl bankControl{&bankBridge};
     BridgeSink bridgeSink;
     std::int32_t lastUiParamId = -1;
+    // Gestures the page has begun and not yet ended, per parameter id.
+    std::uint16_t openUiGestures[TARNU_PARAM_COUNT] = {};
     double lastUiParamValue = -1.0;
     CcMap ccMap;
     bool ccMapCustom = false;

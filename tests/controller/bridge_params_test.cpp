@@ -101,6 +101,33 @@ TEST(BridgeParams, GesturesBracketAnEditAtTheHost) {
         EXPECT_EQ(call.id, 6u);
 }
 
+// A page that goes away mid-gesture (a drag, a wheel burst whose end timer never fired) has
+// every gesture it left open ended at the host, once, when the editor closes or fails.
+TEST(BridgeParams, GesturesThePageLeftOpenEndWhenTheEditorGoes) {
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "failed");
+        Rig rig;
+        rig.open();
+        post(rig, R"({"type":"tarnu.beginEdit","path":"mix.wet"})");
+        post(rig, R"({"type":"tarnu.beginEdit","path":"tone.low"})");
+        post(rig, R"({"type":"tarnu.setParam","path":"tone.low","value":20})");
+        post(rig, R"({"type":"tarnu.endEdit","path":"tone.low"})");
+        post(rig, R"({"type":"tarnu.endEdit","path":"sync.bpm"})");  // never begun: passed on only
+        rig.handler.clearCalls();
+        if (closed)
+            rig.ctl->onEditorClosed();
+        else
+            rig.ctl->onEditorError("page content process ended");
+        const auto& calls = rig.handler.calls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].kind, HandlerCall::kEndEdit);
+        EXPECT_EQ(calls[0].id, 13u);
+        rig.ctl->onEditorClosed();
+        rig.ctl->onEditorError(nullptr);
+        EXPECT_EQ(calls.size(), 1u);
+    }
+}
+
 // A preset chosen on the page is one host gesture on the program change; the host hands the
 // program change to the processor, which applies the preset itself.
 TEST(BridgeParams, FactoryPresetIsOneHostGestureOnTheProgramChange) {

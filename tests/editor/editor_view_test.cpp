@@ -297,6 +297,32 @@ TEST(EditorView, AProcessThatFailsOrCrashesIsReportedAndReopenWorks) {
     EXPECT_TRUE(noFakeLeft());
 }
 
+TEST(EditorView, AGestureLeftOpenByAKilledProcessEndsAtTheHost) {
+    EditorRig rig;
+    PlugFrame frame;
+    IPtr<IPlugView> view = rig.view();
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(kParent, kPlatformTypeX11EmbedWindowID), kResultOk);
+    ASSERT_TRUE(frame.runUntil([&] { return rig.ctl->hasSentHello(); }, 5000));
+    rig.ctl->sendToUi(postFrame(R"({"type":"tarnu.beginEdit","path":"mix.wet"})"));
+    rig.ctl->sendToUi(postFrame(R"({"type":"tarnu.setParam","path":"mix.wet","value":0.7})"));
+    auto& calls = rig.handler.calls();
+    ASSERT_TRUE(frame.runUntil([&] { return editor_test::sawCall(calls, HandlerCall::kPerformEdit, 13); }, 5000));
+    EXPECT_FALSE(editor_test::sawCall(calls, HandlerCall::kEndEdit, 13));
+    const auto fakes = childrenNamed("fake_editor");
+    ASSERT_EQ(fakes.size(), 1u);
+    kill(fakes[0], SIGKILL);  // mid-drag
+    ASSERT_TRUE(frame.runUntil([&] { return rig.newest().kind == DiagnosticLifecycleKind::EditorError; }, 5000));
+    EXPECT_EQ(calls.back().kind, HandlerCall::kEndEdit);
+    EXPECT_EQ(calls.back().id, 13u);
+    view->removed();
+    int ends = 0;
+    for (const HandlerCall& c : calls)
+        ends += c.kind == HandlerCall::kEndEdit;
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(noFakeLeft());
+}
+
 TEST(EditorView, GarbageFromTheProcessIsDroppedAndSaid) {
     EditorRig rig("garbage");
     PlugFrame frame;
