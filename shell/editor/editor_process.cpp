@@ -11,7 +11,7 @@
 #include "editor/editor_frames.h"
 #include "editor/editor_spawn.h"
 #include "editor/frame_channel.h"
-#include "editor/run_loop_watch.h"
+#include "platform/readable_watch.h"
 #include "platform/repeating_timer.h"
 
 namespace tarnu {
@@ -98,16 +98,16 @@ void EditorProcess::watch(Steinberg::FUnknown* hostContext) {
     if (!isRunning())
         return;
     auto onReadable = [](void* self) { static_cast<EditorProcess*>(self)->drain(); };
-    if (!runLoopWatch && hostContext)
-        runLoopWatch = startRunLoopWatch(hostContext, channel->fd(), onReadable, this);
+    if (!readableWatch)
+        readableWatch = platform::startReadableWatch(hostContext, channel->fd(), onReadable, this);
     // Writes that did not fit wait for the next read or tick: run loops watch for input only.
     if (!timer)
         timer = platform::startRepeatingTimer(hostContext, onReadable, this, 1.0 / 30.0);
 }
 
 void EditorProcess::stopWatching() {
-    stopRunLoopWatch(runLoopWatch);
-    runLoopWatch = nullptr;
+    platform::stopReadableWatch(readableWatch);
+    readableWatch = nullptr;
     platform::stopRepeatingTimer(timer);
     timer = nullptr;
 }

@@ -21,8 +21,8 @@ namespace tarnu {
 namespace editor_link {
 class FrameChannel;
 }
-struct RunLoopWatch;
 namespace platform {
+struct ReadableWatch;
 struct RepeatingTimer;
 }
 
@@ -69,7 +69,7 @@ private:
     BridgeHost* host = nullptr;  // cleared by close: nothing reaches the host afterwards
     std::unique_ptr<editor_link::FrameChannel> channel;
     pid_t pid = 0;
-    RunLoopWatch* runLoopWatch = nullptr;
+    platform::ReadableWatch* readableWatch = nullptr;
     platform::RepeatingTimer* timer = nullptr;
     std::string failure;      // the reason the process gave before it ended
     bool stalled = false;     // a message was dropped since the queue last emptied

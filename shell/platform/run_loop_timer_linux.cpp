@@ -1,9 +1,6 @@
 // A repeating timer on the host's Steinberg::Linux::IRunLoop, reached through the host context.
-#include <atomic>
-
-#include "pluginterfaces/gui/iplugview.h"
-
 #include "platform/linux_timers.h"
+#include "platform/run_loop_linux.h"
 
 namespace tarnu::platform::linux_timers {
 
@@ -11,53 +8,10 @@ using namespace Steinberg;
 
 namespace {
 
-// The handler the run loop calls. Hosts may hold references of their own, so it lives on its
-// reference count; once stopped it never calls back, even if a host fires it late.
-class TimerHandler : public Linux::ITimerHandler {
+class TimerHandler final : public linux_run_loop::Handler<Linux::ITimerHandler> {
 public:
-    TimerHandler(TimerCallback fn, void* context) : callback(fn), user(context) {}
-    virtual ~TimerHandler() = default;
-
-    void stop() { stopped = true; }
-
-    void PLUGIN_API onTimer() SMTG_OVERRIDE {
-        if (stopped)
-            return;
-        // The callback may stop the timer and drop the last reference of ours.
-        addRef();
-        // Nothing may unwind into the host's run loop.
-        try {
-            callback(user);
-        } catch (...) {
-        }
-        release();
-    }
-
-    tresult PLUGIN_API queryInterface(const TUID queried, void** obj) SMTG_OVERRIDE {
-        if (!obj)
-            return kInvalidArgument;
-        if (FUnknownPrivate::iidEqual(queried, FUnknown::iid) ||
-            FUnknownPrivate::iidEqual(queried, Linux::ITimerHandler::iid)) {
-            addRef();
-            *obj = static_cast<Linux::ITimerHandler*>(this);
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32 PLUGIN_API addRef() SMTG_OVERRIDE { return ++refs; }
-    uint32 PLUGIN_API release() SMTG_OVERRIDE {
-        const uint32 left = --refs;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-private:
-    TimerCallback callback;
-    void* user;
-    bool stopped = false;
-    std::atomic<uint32> refs{1};
+    using Handler::Handler;
+    void PLUGIN_API onTimer() SMTG_OVERRIDE { fire(); }
 };
 
 } // namespace
@@ -69,22 +23,16 @@ struct RunLoopTimer {
 
 RunLoopTimer* startRunLoopTimer(FUnknown* hostContext, TimerCallback callback, void* user,
                                 std::uint32_t milliseconds) {
-    if (!hostContext)
+    Linux::IRunLoop* runLoop = linux_run_loop::hostRunLoop(hostContext);
+    if (!runLoop)
         return nullptr;
-    void* obj = nullptr;
-    if (hostContext->queryInterface(Linux::IRunLoop::iid, &obj) != kResultOk || !obj)
-        return nullptr;
-    auto* runLoop = static_cast<Linux::IRunLoop*>(obj);
     auto* handler = new TimerHandler(callback, user);
     if (runLoop->registerTimer(handler, milliseconds) != kResultOk) {
         handler->release();
         runLoop->release();
         return nullptr;
     }
-    auto* timer = new RunLoopTimer;
-    timer->runLoop = runLoop;
-    timer->handler = handler;
-    return timer;
+    return new RunLoopTimer{runLoop, handler};
 }
 
 void stopRunLoopTimer(RunLoopTimer* timer) {

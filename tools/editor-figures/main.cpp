@@ -5,7 +5,6 @@
 // memory (PSS) of the host process before, with the editor open and after it closed, and of the
 // editor process (and its WebKit processes) while open.
 //   editor-figures --program PATH --ui FOLDER [--opens N]
-#include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include "editor/web_view_plug_view.h"
 #include "host/host_application.h"
 #include "host/plug_frame.h"
+#include "platform/process_list.h"
 #include "pluginterfaces/gui/iplugview.h"
 
 // Last, and its clashing macros gone: Xlib defines None, Bool and friends.
@@ -47,46 +47,17 @@ long pssKb(pid_t pid) {
     return 0;
 }
 
-struct Proc {
-    pid_t pid;
-    pid_t parent;
-    std::string name;
-};
-
-std::vector<Proc> processes() {
-    std::vector<Proc> out;
-    DIR* proc = opendir("/proc");
-    while (dirent* e = proc ? readdir(proc) : nullptr) {
-        const pid_t pid = std::atoi(e->d_name);
-        if (pid <= 0)
-            continue;
-        std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        const std::size_t open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        int parent = 0;
-        char state = 0;
-        std::sscanf(line.c_str() + close + 2, "%c %d", &state, &parent);
-        out.push_back({pid, parent, line.substr(open + 1, close - open - 1)});
-    }
-    if (proc)
-        closedir(proc);
-    return out;
-}
-
 // The editor process of this host, and the PSS of it and of everything it started.
 pid_t editorProcess(long& ownKb, long& withChildrenKb) {
-    const std::vector<Proc> all = processes();
+    const std::vector<tarnu::platform::ProcessEntry> all = tarnu::platform::listProcesses();
     pid_t editor = 0;
-    for (const Proc& p : all)
+    for (const auto& p : all)
         if (p.parent == getpid() && p.name.rfind("brisquelle-edit", 0) == 0)
             editor = p.pid;
     ownKb = withChildrenKb = editor ? pssKb(editor) : 0;
     std::vector<pid_t> family{editor};
     for (std::size_t i = 0; i < family.size(); ++i)
-        for (const Proc& p : all)
+        for (const auto& p : all)
             if (p.parent == family[i] && family[i] != 0) {
                 family.push_back(p.pid);
                 withChildrenKb += pssKb(p.pid);
