@@ -126,8 +126,7 @@ int main(int argc, char** argv) {
     const std::uint32_t background = pageBackground(options.root);
     PageView::Events events;
     events.posted = [&link](const std::string& text) { link.send(kind::kPost, text); };
-    events.loaded = [&link] { link.send(kind::kLoaded, ""); };
-    events.failed = [&link](const char* reason) { link.send(kind::kFailed, reason); };
+    events.failed = [&link](const char* reason) { link.send(kind::kTrouble, reason); };
     page = std::make_unique<PageView>(options.root, background, events);
     page->setScale(options.scale);
     auto gone = [&link, &quit] {

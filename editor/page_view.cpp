@@ -72,7 +72,6 @@ PageView::PageView(std::string rootPath, std::uint32_t backgroundRgb, Events han
     webkit_web_view_set_background_color(view, &background);
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(&PageView::onDecidePolicy), this);
-    g_signal_connect(view, "load-changed", G_CALLBACK(&PageView::onLoadChanged), this);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(&PageView::onWebProcessTerminated),
                      this);
     g_signal_connect(view, "context-menu", G_CALLBACK(&refuse), nullptr);
@@ -173,12 +172,6 @@ gboolean PageView::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision
         }
     }
     return FALSE;
-}
-
-void PageView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    auto* self = static_cast<PageView*>(data);
-    if (event == WEBKIT_LOAD_FINISHED && self->events.loaded)
-        self->events.loaded();
 }
 
 void PageView::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,

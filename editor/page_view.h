@@ -17,7 +17,7 @@ class PageView {
 public:
     struct Events {
         std::function<void(const std::string& text)> posted;  // a string the page posted
-        std::function<void()> loaded;
+        // The page's content process ended; the page reloads in a new one.
         std::function<void(const char* reason)> failed;
     };
 
@@ -41,7 +41,6 @@ private:
                                 gpointer self);
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
-    static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                        gpointer self);
 

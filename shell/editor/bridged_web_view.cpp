@@ -74,11 +74,6 @@ void watchBridgedWebView(BridgedWebView* view, Steinberg::FUnknown* plugFrame) {
         view->process->watch(plugFrame);
 }
 
-void drainBridgedWebView(BridgedWebView* view) {
-    if (view)
-        view->process->drain();
-}
-
 } // namespace tarnu
 
 tarnu::BridgedWebView* tarnuCreateBridgedWebView(tarnu::BridgeHost* host, const char* rootPath,

@@ -32,10 +32,9 @@ BridgedWebView* createBridgedWebView(BridgeHost* host, const char* rootPath, Web
 void embedBridgedWebView(BridgedWebView* view, std::uintptr_t parentWindow);
 void resizeBridgedWebView(BridgedWebView* view, int width, int height);
 void scaleBridgedWebView(BridgedWebView* view, double factor);
-// Drains the editor's socket on the run loop the plug frame offers.
+// Drains the editor's socket on the run loop the plug frame offers, and from a 1/30 s timer
+// (GLib's where the host offers no run loop).
 void watchBridgedWebView(BridgedWebView* view, Steinberg::FUnknown* plugFrame);
-// Handles what the editor process sent; for hosts that offer no run loop.
-void drainBridgedWebView(BridgedWebView* view);
 
 } // namespace tarnu
 

@@ -7,8 +7,9 @@
 
 namespace tarnu::editor_link {
 
-// Version of the frame set, sent in the editor process's Ready frame.
-constexpr int kProtocolVersion = 1;
+// Version of the frame set, sent in the editor process's Ready frame; the plug-in refuses an
+// editor program that speaks another.
+constexpr int kProtocolVersion = 2;
 
 // Longest frame either side sends or accepts (kind byte and payload).
 constexpr std::uint32_t kMaxFrameBytes = 4u << 20;
@@ -23,9 +24,9 @@ constexpr char kScale = 'Z';    // the content scale factor, decimal
 constexpr char kDeliver = 'M';  // one controller message for the page, JSON text
 // Editor process to plug-in.
 constexpr char kReady = 'R';    // "version window-id": the window exists, the page is loading
-constexpr char kLoaded = 'L';   // the page has finished loading
 constexpr char kPost = 'P';     // one message the page posted, as posted
-constexpr char kFailed = 'X';   // why the editor cannot show, a short text
+constexpr char kTrouble = 'T';  // a failure the editor recovers from (the page reloads), a short text
+constexpr char kFailed = 'X';   // why the editor cannot show and is ending, a short text
 } // namespace kind
 
 } // namespace tarnu::editor_link

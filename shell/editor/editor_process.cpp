@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "editor/editor_frames.h"
@@ -137,17 +138,29 @@ void EditorProcess::drain() {
 
 void EditorProcess::handleFrame(char frameKind, std::string_view payload) {
     switch (frameKind) {
-    case kind::kReady:
-    case kind::kLoaded:
-        break;  // the window exists, the page has loaded: nothing for the host to do
+    case kind::kReady: {
+        // "version window-id": the window exists. A program of another build speaks frames we
+        // may misread: it is refused before anything of the page reaches the host.
+        const int version = std::atoi(std::string(payload.substr(0, payload.find(' '))).c_str());
+        if (version != editor_link::kProtocolVersion) {
+            refuse("editor program speaks frame version " + std::to_string(version) + ", not " +
+                   std::to_string(editor_link::kProtocolVersion));
+        }
+        break;
+    }
     case kind::kPost:
         if (host)
             host->handleBridgeMessage(payload.data(), payload.size());
         break;
-    case kind::kFailed:
-        failure.assign(payload.data(), payload.size());
+    case kind::kTrouble:
+        // The page starts afresh; the process goes on, and a later end is news of its own.
         if (host)
-            host->onEditorError(failure.c_str());
+            host->onEditorError(std::string(payload).c_str());
+        break;
+    case kind::kFailed:
+        endExplained = true;
+        if (host)
+            host->onEditorError(std::string(payload).c_str());
         break;
     default:
         std::fprintf(stderr, "tarnu-plugin-shell: editor frame of unknown kind 0x%02x dropped\n",
@@ -164,9 +177,16 @@ void EditorProcess::processEnded() {
         reason += ": " + describeExit(status);
         pid = 0;
     }
-    const bool alreadySaid = !failure.empty();
+    const bool alreadySaid = endExplained;
     close();
     if (told && !alreadySaid)
+        told->onEditorError(reason.c_str());
+}
+
+void EditorProcess::refuse(const std::string& reason) {
+    BridgeHost* told = host;
+    close();
+    if (told)
         told->onEditorError(reason.c_str());
 }
 

@@ -49,8 +49,9 @@ public:
     // One controller message for the page.
     void deliver(const std::string& json);
 
-    // Drains the socket from the host's run loop when `hostContext` offers one; until then, and
-    // where it offers none, from a 1/30 s timer.
+    // Drains the socket from the host's run loop when `hostContext` offers one, and from a
+    // 1/30 s timer: for writes the socket did not take at once, and for reads where the host
+    // offers no run loop.
     void watch(Steinberg::FUnknown* hostContext);
     // Handles what the process sent and writes what is queued.
     void drain();
@@ -63,6 +64,8 @@ private:
     EditorProcess() = default;
     void handleFrame(char kind, std::string_view payload);
     void processEnded();
+    // Ends the process and tells the host why.
+    void refuse(const std::string& reason);
     void stopWatching();
     void send(char kind, std::string_view payload);
 
@@ -71,7 +74,7 @@ private:
     pid_t pid = 0;
     platform::ReadableWatch* readableWatch = nullptr;
     platform::RepeatingTimer* timer = nullptr;
-    std::string failure;      // the reason the process gave before it ended
+    bool endExplained = false;  // the process said why it is ending: its end is no news
     bool stalled = false;     // a message was dropped since the queue last emptied
     bool draining = false;    // inside drain: frames are being handed over
 };

@@ -142,13 +142,11 @@ private:
         return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0;
     }
 
-    // Ticks the controller as its own clock does; drains the editor's socket where the host
-    // offers no run loop to watch it on.
+    // Ticks the controller as its own clock does (the editor's socket has a timer of its own).
     static void onTimer(void* user) {
         auto* view = static_cast<WebViewPlugView*>(user);
         if (view->tick)
             view->tick(view->tickUser);
-        drainBridgedWebView(view->webView);
     }
 
     void stopTimer() {

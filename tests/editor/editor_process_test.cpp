@@ -122,6 +122,20 @@ double numberAfter(const std::string& text, const std::string& key) {
     return at == std::string::npos ? -1 : std::atof(text.c_str() + at + key.size() + 3);
 }
 
+// A process started (directly or not) by `ancestor` whose command name begins `name`, or 0.
+pid_t descendantNamed(pid_t ancestor, const std::string& name) {
+    const auto all = tarnu::platform::listProcesses();
+    std::vector<int> family{ancestor};
+    for (std::size_t i = 0; i < family.size(); ++i)
+        for (const auto& p : all)
+            if (p.parent == family[i]) {
+                if (name.compare(0, 15, p.name) == 0)
+                    return p.pid;
+                family.push_back(p.pid);
+            }
+    return 0;
+}
+
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
     bool viewable = false;
@@ -354,8 +368,19 @@ TEST(EditorProcess, KilledIsReportedAndReopenWorks) {
     session.attach(host.parent);
     const auto editors = childrenNamed("brisquelle-editor");
     ASSERT_EQ(editors.size(), 1u);
-    kill(editors[0], SIGKILL);
+
+    // The page's content process goes: told, the page comes back with a new hello, and the
+    // editor's own end later is told too.
+    const pid_t content = descendantNamed(editors[0], "WebKitWebProcess");
+    ASSERT_GT(content, 0);
+    session.page.posted.clear();
+    kill(content, SIGKILL);
     ASSERT_TRUE(session.frame.runUntil([&] { return !session.page.errors.empty(); }, 5000));
+    EXPECT_EQ(session.page.errors.back(), "page content process ended");
+    EXPECT_TRUE(session.frame.runUntil([&] { return session.page.sawPosted("\"tarnu.ready\""); }, 20000));
+
+    kill(editors[0], SIGKILL);
+    ASSERT_TRUE(session.frame.runUntil([&] { return session.page.errors.size() == 2; }, 5000));
     EXPECT_EQ(session.page.errors.back(), "editor process ended: killed by signal 9");
 
     session.view->removed();

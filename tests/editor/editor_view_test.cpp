@@ -11,6 +11,7 @@
 #include <string>
 
 #include "editor/bridged_web_view.h"
+#include "editor/editor_frames.h"
 #include "editor/editor_program.h"
 #include "editor/web_view_plug_view.h"
 #include "editor_support.h"
@@ -249,7 +250,7 @@ TEST(EditorView, BridgesPageAndControllerOverTheHostsRunLoop) {
     EXPECT_TRUE(noFakeLeft());
 }
 
-TEST(EditorView, WithoutARunLoopTheViewsTimerDrainsTheSocket) {
+TEST(EditorView, WithoutARunLoopATimerDrainsTheSocket) {
     EditorRig rig;
     PlugFrame frame(false);
     IPtr<IPlugView> view = rig.view();
@@ -293,6 +294,38 @@ TEST(EditorView, AProcessThatFailsOrCrashesIsReportedAndReopenWorks) {
     setenv("FAKE_EDITOR_MODE", "ready", 1);
     ASSERT_EQ(view->attached(kParent, kPlatformTypeX11EmbedWindowID), kResultOk);
     EXPECT_TRUE(frame.runUntil([&] { return rig.frames().find("M {\"type\":\"tarnu.hello\"") != std::string::npos; }, 5000));
+    view->removed();
+
+    // A failure the process recovers from is told, and does not hide its later crash.
+    setenv("FAKE_EDITOR_MODE", "recover", 1);
+    const uint32 before = rig.ctl->lifecycle().count();
+    ASSERT_EQ(view->attached(kParent, kPlatformTypeX11EmbedWindowID), kResultOk);
+    std::vector<std::string> reasons;
+    ASSERT_TRUE(frame.runUntil([&] {
+        reasons.clear();
+        for (uint32 i = before; i < rig.ctl->lifecycle().count(); ++i)
+            if (const auto* r = controller_test::field(rig.ctl->lifecycle().at(i), "reason"))
+                reasons.push_back(r->text);
+        return reasons.size() >= 2;
+    }, 5000));
+    EXPECT_EQ(reasons[0], "page content process ended");
+    EXPECT_EQ(reasons[1], "editor process ended: killed by signal 6");
+    view->removed();
+    EXPECT_TRUE(noFakeLeft());
+}
+
+TEST(EditorView, AnEditorProgramOfAnotherFrameVersionIsRefused) {
+    EditorRig rig("old");
+    PlugFrame frame;
+    IPtr<IPlugView> view = rig.view();
+    view->setFrame(&frame);
+    ASSERT_EQ(view->attached(kParent, kPlatformTypeX11EmbedWindowID), kResultOk);
+    ASSERT_TRUE(frame.runUntil([&] { return rig.newest().kind == DiagnosticLifecycleKind::EditorError; }, 5000));
+    EXPECT_EQ(rig.newestReason(), "editor program speaks frame version 1, not " +
+                                      std::to_string(tarnu::editor_link::kProtocolVersion));
+    frame.runFor(100);
+    EXPECT_FALSE(rig.ctl->hasSentHello());  // its page's "tarnu.ready" never reached the controller
+    EXPECT_EQ(frame.eventHandlerCount(), 0u);
     view->removed();
     EXPECT_TRUE(noFakeLeft());
 }

@@ -6,6 +6,8 @@
 //   garbage   junk bytes, an over-long frame, an empty frame, an unknown kind, then as ready
 //   deaf      Ready, then never reads again
 //   crash     as ready, then abort() at the first Deliver
+//   recover   Trouble "page content process ended" first, then as crash
+//   old       as ready, but its Ready frame names frame version 1
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -62,7 +64,10 @@ int main() {
         junk += frame(kind::kPost, "{not json");
         writeAll(fd, junk);
     }
-    writeAll(fd, frame(kind::kReady, "1 12345"));
+    if (mode == "recover")
+        writeAll(fd, frame(kind::kTrouble, "page content process ended"));
+    const int version = mode == "old" ? 1 : tarnu::editor_link::kProtocolVersion;
+    writeAll(fd, frame(kind::kReady, std::to_string(version) + " 12345"));
     if (mode == "deaf") {
         for (;;)
             pause();
@@ -77,7 +82,7 @@ int main() {
                     std::fprintf(log, "%c %.*s\n", k, static_cast<int>(payload.size()), payload.data());
                     std::fflush(log);
                 }
-                if (k == kind::kDeliver && mode == "crash")
+                if (k == kind::kDeliver && (mode == "crash" || mode == "recover"))
                     std::abort();
                 // The page's side of a test: a delivered {"post":TEXT} is posted back as TEXT.
                 const std::string text(payload);
