@@ -52,6 +52,8 @@ bool twoNumbers(std::string_view text, int& a, int& b) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], tarnu::editor_link::kCheckOption) == 0)
+        return 0;  // loaded: every library it needs is there
     HelperOptions options;
     std::string problem;
     if (!parseHelperOptions(argc, argv, options, problem)) {

@@ -11,6 +11,10 @@ namespace tarnu::editor_link {
 // editor program that speaks another.
 constexpr int kProtocolVersion = 2;
 
+// The editor program's only argument when the plug-in asks whether it can start at all: it
+// exits at once with 0 (its libraries loaded).
+constexpr const char* kCheckOption = "--check";
+
 // Longest frame either side sends or accepts (kind byte and payload).
 constexpr std::uint32_t kMaxFrameBytes = 4u << 20;
 // Most bytes one side keeps queued for a peer that is not reading.

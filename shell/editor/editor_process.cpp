@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "editor/editor_frames.h"
+#include "editor/editor_program_check.h"
 #include "editor/editor_spawn.h"
 #include "editor/frame_channel.h"
 #include "platform/readable_watch.h"
@@ -49,6 +50,7 @@ std::shared_ptr<EditorProcess> EditorProcess::start(BridgeHost* host, const Star
     }
     std::shared_ptr<EditorProcess> process(new EditorProcess);
     process->host = host;
+    process->program = how.program;
     process->pid = pid;
     process->channel = std::make_unique<FrameChannel>(ends[0]);
     return process;
@@ -174,7 +176,13 @@ void EditorProcess::processEnded() {
     std::string reason = "editor process ended";
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
-        reason += ": " + describeExit(status);
+        // 127: the loader found no library it needs; the program's check says which.
+        std::string cannotStart;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 127 &&
+            checkEditorProgram(program, cannotStart) == EditorProgramCheck::kFailed)
+            reason = cannotStart;
+        else
+            reason += ": " + describeExit(status);
         pid = 0;
     }
     const bool alreadySaid = endExplained;

@@ -71,6 +71,7 @@ private:
 
     BridgeHost* host = nullptr;  // cleared by close: nothing reaches the host afterwards
     std::unique_ptr<editor_link::FrameChannel> channel;
+    std::string program;
     pid_t pid = 0;
     platform::ReadableWatch* readableWatch = nullptr;
     platform::RepeatingTimer* timer = nullptr;

@@ -1,5 +1,6 @@
 // The editor program beside the module binary, found from this code's own address.
 #include "editor/editor_program.h"
+#include "editor/editor_program_check.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
@@ -38,11 +39,15 @@ std::string editorProgramPath() {
 void setEditorProgramPath(const std::string& path) { overridePath() = path; }
 
 std::string editorUnavailableReason() {
-    if (editorProgramPath().empty())
+    const std::string program = editorProgramPath();
+    if (program.empty())
         return "no editor program in plugin";
     const char* display = std::getenv("DISPLAY");
     if (!display || !display[0])
         return "no X display";
+    std::string reason;
+    if (checkEditorProgram(program, reason) == EditorProgramCheck::kFailed)
+        return reason;
     return std::string();
 }
 

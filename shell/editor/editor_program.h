@@ -15,8 +15,9 @@ std::string editorProgramPath();
 // the bundle's).
 void setEditorProgramPath(const std::string& path);
 
-// Why no editor can be shown here ("no editor program in plugin", "no X display"), or "" when
-// one can.
+// Why no editor can be shown here ("no editor program in plugin", "no X display", "the editor
+// program cannot start: <library>" once its check has failed), or "" when one can (or may: a
+// check still running counts as passed).
 std::string editorUnavailableReason();
 
 } // namespace tarnu

@@ -1,6 +1,8 @@
 // posix_spawn (no fork of a large host), and collector threads for the exits.
 #include "editor/editor_spawn.h"
 
+#include "editor/editor_frames.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -107,12 +109,16 @@ std::vector<std::string> editorEnvironment(const char* const* environment) {
     return out;
 }
 
-pid_t spawnEditorProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         int childSocket, std::string& reason) {
-    // dup2 onto itself would keep the close-on-exec flag: move the socket out of the way first.
-    int source = childSocket;
+namespace {
+
+// Starts `program` with `arguments`, `childFd` on `targetFd`, the host's signal dispositions
+// reset and the editor's environment. 0 with `reason` set when it cannot be started.
+pid_t spawnWithDescriptor(const std::string& program, const std::vector<std::string>& arguments,
+                          int childFd, int targetFd, std::string& reason) {
+    // dup2 onto itself would keep the close-on-exec flag: move the descriptor out of the way.
+    int source = childFd;
     int moved = -1;
-    if (source == kEditorChannelFd) {
+    if (source == targetFd) {
         moved = fcntl(source, F_DUPFD_CLOEXEC, 10);
         if (moved < 0) {
             reason = "editor socket unavailable";
@@ -136,7 +142,7 @@ pid_t spawnEditorProcess(const std::string& program, const std::vector<std::stri
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, source, kEditorChannelFd);
+    posix_spawn_file_actions_adddup2(&actions, source, targetFd);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // Hosts block or ignore signals for their own reasons; ignored ones would survive the exec.
@@ -159,6 +165,17 @@ pid_t spawnEditorProcess(const std::string& program, const std::vector<std::stri
         return 0;
     }
     return pid;
+}
+
+} // namespace
+
+pid_t spawnEditorProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         int childSocket, std::string& reason) {
+    return spawnWithDescriptor(program, arguments, childSocket, kEditorChannelFd, reason);
+}
+
+pid_t spawnEditorCheck(const std::string& program, int errorPipe, std::string& reason) {
+    return spawnWithDescriptor(program, {editor_link::kCheckOption}, errorPipe, STDERR_FILENO, reason);
 }
 
 void reapEditorProcess(pid_t pid) {

@@ -17,6 +17,9 @@ constexpr int kEditorChannelFd = 3;
 pid_t spawnEditorProcess(const std::string& program, const std::vector<std::string>& arguments,
                          int childSocket, std::string& reason);
 
+// Starts `program --check` as spawnEditorProcess does, its standard error on `errorPipe`.
+pid_t spawnEditorCheck(const std::string& program, int errorPipe, std::string& reason);
+
 // The environment an editor process gets from `environment` (NAME=value entries).
 std::vector<std::string> editorEnvironment(const char* const* environment);
 

@@ -19,6 +19,7 @@
 
 #include "editor/bridged_web_view.h"
 #include "editor/editor_program.h"
+#include "editor/editor_program_check.h"
 #include "editor/web_view_plug_view.h"
 #include "editor_support.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
@@ -173,6 +174,11 @@ struct EditorSession {
     EditorSession() : page(rig.ctl) {
         tarnu::setEditorProgramPath(TARNU_EDITOR_PROGRAM);
         rig.open(true, true, false);
+        // The program's start-up check is done (and its process gone) before a test counts.
+        std::string reason;
+        editor_test::waitFor([&] {
+            return tarnu::checkEditorProgram(TARNU_EDITOR_PROGRAM, reason) != tarnu::EditorProgramCheck::kPending;
+        }, 5000);
     }
     ~EditorSession() {
         if (view)

@@ -43,7 +43,9 @@ std::string frame(char k, const std::string& payload) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], tarnu::editor_link::kCheckOption) == 0)
+        return 0;
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     const char* modeText = std::getenv("FAKE_EDITOR_MODE");
     const std::string mode = modeText ? modeText : "ready";
