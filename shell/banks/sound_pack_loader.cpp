@@ -133,8 +133,8 @@ bool readDocument(const std::string& path, JsonValue& doc) {
 
 class PackLoad {
  public:
-  PackLoad(const std::string& folder, uint64_t arenaCapacity, const std::string& instrument)
-      : folder_(folder), arenaCapacity_(arenaCapacity), instrument_(instrument) {}
+  PackLoad(const std::string& folder, uint64_t arenaCapacity, const std::string& instrument, SampleSink* sink)
+      : folder_(folder), arenaCapacity_(arenaCapacity), instrument_(instrument), sink_(sink) {}
 
   RuntimeBankLoad run() {
     if (load()) {
@@ -361,20 +361,23 @@ class PackLoad {
       arenaLength = needed;
     }
     std::vector<float>& arena = result_.bank.sampleArena;
-    arena.resize(static_cast<size_t>(arenaLength));
+    if (sink_ == nullptr) arena.resize(static_cast<size_t>(arenaLength));
     for (const std::string& assetId : placed) {
       platform::ReadableFile file;
       if (!reopen(assetId, assets_[assetId], file)) return false;
       FileSource source(file);
-      if (!decodeWavSamples(source, layouts_[assetId], arena.data() + offsets_[assetId]))
-        return missingAsset(assetId, assets_[assetId].path);
+      const bool decoded =
+          sink_ != nullptr
+              ? decodeWavPieces(source, layouts_[assetId], [this](const float* s, size_t n) { sink_->take(s, n); })
+              : decodeWavSamples(source, layouts_[assetId], arena.data() + offsets_[assetId]);
+      if (!decoded) return missingAsset(assetId, assets_[assetId].path);
     }
     // Third pass: the zones themselves.
     for (const JsonValue& zone : zones) {
       if (zone.type != JsonValue::kObject) continue;
       result_.bank.zones.push_back(stageZone(zone));
     }
-    if (result_.bank.zones.empty() || arena.empty())
+    if (result_.bank.zones.empty() || arenaLength == 0)
       return fail(RuntimeBankOutcome::bankMalformed, "bank staged no zones or no samples");
     result_.bank.sampleRate = result_.bank.zones.front().sampleRate;
     return true;
@@ -439,6 +442,7 @@ class PackLoad {
   const std::string& folder_;
   const uint64_t arenaCapacity_;
   const std::string& instrument_;
+  SampleSink* const sink_;
   RuntimeBankLoad result_;
   JsonValue manifest_;
   JsonValue instrumentDoc_;
@@ -449,11 +453,12 @@ class PackLoad {
 
 }  // namespace
 
-RuntimeBankLoad loadRuntimeBank(const std::string& folder, uint64_t arenaCapacity, const std::string& instrument) {
+RuntimeBankLoad loadRuntimeBank(const std::string& folder, uint64_t arenaCapacity, const std::string& instrument,
+                                SampleSink* sink) {
   // Running out of memory anywhere in the load refuses the bank as one that does not fit; nothing
   // throws into the caller.
   try {
-    return PackLoad(folder, arenaCapacity, instrument).run();
+    return PackLoad(folder, arenaCapacity, instrument, sink).run();
   } catch (...) {
   }
   RuntimeBankLoad refused;

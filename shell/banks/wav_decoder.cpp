@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace tarnu {
 
@@ -133,25 +135,47 @@ WavScan scanWav(WavSource& source, WavLayout& layout, std::string& error) {
   return WavScan::ok;
 }
 
-bool decodeWavSamples(WavSource& source, const WavLayout& layout, float* out) {
+namespace {
+
+// Decodes `layout.frames` frames, a read buffer at a time; `room(done, frames)` says where the next
+// `frames` samples go and `filled(at, frames)` hears of them once they are there.
+template <class Room, class Filled>
+bool decodeFrames(WavSource& source, const WavLayout& layout, uint64_t framesPerPiece, Room room, Filled filled) {
   const ChannelReader read = channelReader(layout.formatTag, layout.bitsPerSample);
   if (read == nullptr) return false;
   const size_t width = layout.bitsPerSample / 8;
   const size_t frameSize = layout.channels * width;
-  const uint64_t framesPerRead = kDecodeBufferBytes / frameSize;
+  const uint64_t framesPerRead = std::min<uint64_t>(kDecodeBufferBytes / frameSize, framesPerPiece);
   std::vector<uint8_t> buffer(static_cast<size_t>(framesPerRead) * frameSize);
   for (uint64_t done = 0; done < layout.frames;) {
     const uint64_t frames = std::min(framesPerRead, layout.frames - done);
     if (!source.read(layout.dataOffset + done * frameSize, buffer.data(), static_cast<size_t>(frames) * frameSize))
       return false;
+    float* out = room(done, static_cast<size_t>(frames));
     for (size_t k = 0; k < frames; ++k) {
       const uint8_t* frame = buffer.data() + k * frameSize;
       const double m = layout.channels == 2 ? (read(frame) + read(frame + width)) / 2.0 : read(frame);
-      out[done + k] = toGrid(m);
+      out[k] = toGrid(m);
     }
+    filled(out, static_cast<size_t>(frames));
     done += frames;
   }
   return true;
+}
+
+}  // namespace
+
+bool decodeWavSamples(WavSource& source, const WavLayout& layout, float* out) {
+  return decodeFrames(
+      source, layout, std::numeric_limits<uint64_t>::max(), [out](uint64_t done, size_t) { return out + done; }, [](const float*, size_t) {});
+}
+
+bool decodeWavPieces(WavSource& source, const WavLayout& layout,
+                     const std::function<void(const float* samples, size_t count)>& take) {
+  std::vector<float> piece(kWavPieceFrames);
+  return decodeFrames(
+      source, layout, kWavPieceFrames, [&piece](uint64_t, size_t) { return piece.data(); },
+      [&take](const float* samples, size_t count) { take(samples, count); });
 }
 
 bool decodeWav(const std::vector<uint8_t>& bytes, WavAudio& audio, std::string& error) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,12 @@ WavScan scanWav(WavSource& source, WavLayout& layout, std::string& error);
 // Decodes the frames of a scanned file into `out` (room for `layout.frames` samples), reading at
 // most a fixed buffer at a time. False when the source failed a read.
 bool decodeWavSamples(WavSource& source, const WavLayout& layout, float* out);
+
+// Decodes the frames of a scanned file into a buffer of at most kWavPieceFrames samples, handing
+// each piece in turn to `take`. False when the source failed a read.
+constexpr size_t kWavPieceFrames = 64 * 1024;
+bool decodeWavPieces(WavSource& source, const WavLayout& layout,
+                     const std::function<void(const float* samples, size_t count)>& take);
 
 // Decodes the whole file in `bytes`. On false `error` holds the reason and `audio` is not to be used.
 bool decodeWav(const std::vector<uint8_t>& bytes, WavAudio& audio, std::string& error);

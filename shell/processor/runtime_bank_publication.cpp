@@ -15,12 +15,20 @@ namespace {
 
 constexpr const char* kRefusal = "the engine refused the staged bank (arena capacity)";
 
+// The engine holds no sampler and keeps no samples: the pack's samples are decoded, so a faulty
+// asset is still found, but not kept, and a load costs a fixed buffer instead of its arena.
+class DiscardedSamples final : public SampleSink {
+ public:
+  void take(const float*, size_t) override {}
+};
+
 }  // namespace
 
 RuntimeBankPublication publishRuntimeBankFolder(KernelEngine& engine, const std::string& path,
                                                 const std::string& source, const std::string& instrument) {
   RuntimeBankPublication result;
-  RuntimeBankLoad load = loadRuntimeBank(path, 0, instrument);
+  DiscardedSamples discarded;
+  RuntimeBankLoad load = loadRuntimeBank(path, 0, instrument, &discarded);
   if (load.outcome != RuntimeBankOutcome::ok) {
     result.outcome = load.outcome;
     result.message = std::move(load.message);

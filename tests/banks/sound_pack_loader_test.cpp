@@ -2,6 +2,7 @@
 // verification, instrument, preset and zone rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "banks/sha256_hex.h"
 #include "banks/sound_pack_loader.h"
+#include "banks/wav_decoder.h"
 #include "platform/files.h"
 #include "wav_test_files.h"
 
@@ -29,6 +31,16 @@ std::vector<float> grid(const std::vector<int>& steps) {
   for (int q : steps) out.push_back(static_cast<float>(q / 32768.0));
   return out;
 }
+
+// Hears every sample a load hands it, and the largest piece it came in.
+struct CollectingSink : SampleSink {
+  std::vector<float> samples;
+  size_t largestPiece = 0;
+  void take(const float* piece, size_t count) override {
+    samples.insert(samples.end(), piece, piece + count);
+    largestPiece = std::max(largestPiece, count);
+  }
+};
 
 // A pack folder of its own under the test's temporary directory, removed afterwards.
 class PackDir {
@@ -207,7 +219,38 @@ TEST(SoundPackLoader, GoldenPacksReportEachOutcome) {
     if (c.outcome != RuntimeBankOutcome::ok) {
       EXPECT_TRUE(load.bank.zones.empty() && load.bank.sampleArena.empty()) << c.folder;
     }
+    // A caller that keeps no samples meets the same outcome and message.
+    CollectingSink sink;
+    const RuntimeBankLoad sunk = loadRuntimeBank(kFixtures + "/" + c.folder, c.capacity, c.instrument, &sink);
+    EXPECT_EQ(sunk.outcome, c.outcome) << c.folder;
+    EXPECT_EQ(sunk.message, c.message) << c.folder;
   }
+}
+
+TEST(SoundPackLoader, ASinkTakesTheArenaInBoundedPiecesInsteadOfTheBank) {
+  PackDir dir;
+  std::vector<int> ramp;
+  for (int i = 0; i < 2 * 150001; ++i) ramp.push_back(i % 65536 - 32768);
+  dir.write("long.wav", wav16(2, 44100, ramp));
+  dir.write("short.wav", frames(7));
+  dir.write("bank.json", bankJson(R"({"id":"s","path":"short.wav"},{"id":"l","path":"long.wav"})"));
+  dir.write("inst.json", instrumentJson(R"({"assetId":"l"},{"assetId":"s","startFrame":2},{"assetId":"l"})"));
+  const RuntimeBankLoad kept = loadRuntimeBank(dir.path(), 0, "");
+  ASSERT_EQ(kept.outcome, RuntimeBankOutcome::ok) << kept.message;
+  CollectingSink sink;
+  const RuntimeBankLoad sunk = loadRuntimeBank(dir.path(), 0, "", &sink);
+  ASSERT_EQ(sunk.outcome, RuntimeBankOutcome::ok) << sunk.message;
+
+  EXPECT_TRUE(sunk.bank.sampleArena.empty());
+  EXPECT_EQ(sink.samples, kept.bank.sampleArena);
+  EXPECT_LE(sink.largestPiece, kWavPieceFrames);
+  ASSERT_EQ(sunk.bank.zones.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(sunk.bank.zones[i].assetOffset, kept.bank.zones[i].assetOffset) << i;
+    EXPECT_EQ(sunk.bank.zones[i].playOffset, kept.bank.zones[i].playOffset) << i;
+    EXPECT_EQ(sunk.bank.zones[i].playFrames, kept.bank.zones[i].playFrames) << i;
+  }
+  EXPECT_EQ(sunk.bank.sampleRate, 44100.0);
 }
 
 TEST(SoundPackLoader, OutcomeNames) {

@@ -1,5 +1,7 @@
 // The processor's VST 3 calls when memory runs out and when a restored state names a hostile pack:
-// no exception leaves a call, whichever allocation fails, and the host process stays alive.
+// no exception leaves a call, whichever allocation fails, and the host process stays alive; a pack
+// the processor loads only to offer to an engine that keeps no samples costs it no more than a
+// fixed buffer.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +14,7 @@
 #include <dlfcn.h>
 
 #include "alloc_counter.h"
+#include "child_run.h"
 #include "component_rig.h"
 #include "host/plugin_instance.h"
 
@@ -169,3 +172,59 @@ TEST_F(ComponentHostile, RestoredStateNamingASparseGiantIsRefusedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 16-bit mono WAV of `bytes` bytes in all: its 44-byte header, then a hole of silence.
+void writeSparseWav(const fs::path& path, uint64_t bytes) {
+    const uint32_t data = uint32_t(bytes - 44);
+    std::string head = "RIFF";
+    auto put = [&head](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            head.push_back(char((v >> (8 * i)) & 0xFF));
+    };
+    put(data + 36, 4);
+    head += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(48000, 4);
+    put(96000, 4);
+    put(2, 2);
+    put(16, 2);
+    head += "data";
+    put(data, 4);
+    std::ofstream(path, std::ios::binary) << head;
+    fs::resize_file(path, bytes);
+}
+
+}  // namespace
+
+TEST_F(ComponentHostile, RestoringAPackWithAHalfGigabyteAssetNeedsNoArena) {
+    // 268435434 frames: within what a load may keep, so every sample is decoded, and then offered
+    // to an engine that keeps none.
+    const uint64_t bytes = uint64_t{512} << 20;
+    const fs::path pack = home / "big";
+    fs::create_directories(pack);
+    std::ofstream(pack / "bank.json")
+        << R"({"format":"tarnu-sound-pack/v1","id":"big","assetTable":[{"id":"a","path":"a.wav","bytes":)"
+        << bytes << R"(}],"instruments":[{"id":"i","document":"i.json"}]})";
+    std::ofstream(pack / "i.json") << R"({"format":"tarnu-sampler-instrument/v1","zones":[{"assetId":"a"}]})";
+    writeSparseWav(pack / "a.wav", bytes);
+
+    const long baseline = tarnu::test::runInChild([] { return std::string("idle"); }, 30).peakKiB;
+    const std::string state = stateNaming(pack.string());
+    const tarnu::test::ChildRun run = tarnu::test::runInChild(
+        [&] {
+            rig.restore(state);
+            const std::vector<PeerMessage> reports = rig.peer.withId("tarnu.runtimeDiagnostics");
+            return reports.empty() ? std::string("no report") : reports[0].json;
+        },
+        60);
+    ASSERT_TRUE(run.finished);
+    EXPECT_NE(run.output.find("runtime bank load refused (bank-too-large): the engine refused the staged bank "
+                              "(arena capacity)"),
+              std::string::npos)
+        << run.output;
+    EXPECT_LT(run.peakKiB - baseline, 64L * 1024 * tarnu::test::kMemoryBoundScale) << "KiB above an idle child";
+}
