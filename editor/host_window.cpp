@@ -39,8 +39,7 @@ HostWindow::HostWindow(GtkWidget* content, int width, int height, std::uint32_t 
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
     gtk_window_set_focus_on_map(GTK_WINDOW(window), FALSE);
     gtk_window_set_accept_focus(GTK_WINDOW(window), TRUE);
-    gtk_window_set_default_size(GTK_WINDOW(window), width, height);
-    gtk_widget_set_app_paintable(window, TRUE);
+    gtk_window_set_default_size(GTK_WINDOW(window), logical(width), logical(height));
 
     // The window's own background until the page paints: the page's colour, never white.
     char css[96];
@@ -94,8 +93,8 @@ bool HostWindow::embed(unsigned long parent) {
     hostTopLevel = topLevelOf(display, parent);
     // GTK asks for this size once, when shown; every later size is set on the X window from
     // outside (by us or by the host's socket), which GTK then takes as it is.
-    gtk_window_set_default_size(GTK_WINDOW(window), attributes.width > 0 ? attributes.width : 1,
-                                attributes.height > 0 ? attributes.height : 1);
+    gtk_window_set_default_size(GTK_WINDOW(window), logical(attributes.width),
+                                logical(attributes.height));
     gtk_widget_show_all(window);
     // Mapped by us: a host window that is no XEmbed socket would never map a plug.
     XMapWindow(display, ownXid);
@@ -107,12 +106,24 @@ void HostWindow::resize(int width, int height) {
     if (width <= 0 || height <= 0)
         return;
     if (!parentXid) {
-        gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+        gtk_window_set_default_size(GTK_WINDOW(window), logical(width), logical(height));
         return;
     }
     // Not gtk_window_resize: GTK would keep asking for that size against the host's socket.
     XResizeWindow(xDisplay(), ownXid, static_cast<unsigned>(width), static_cast<unsigned>(height));
     XFlush(xDisplay());
+}
+
+void HostWindow::fitParent() {
+    XWindowAttributes attributes{};
+    if (parentXid && XGetWindowAttributes(xDisplay(), parentXid, &attributes))
+        resize(attributes.width, attributes.height);
+}
+
+int HostWindow::logical(int devicePixels) const {
+    const int scale = window ? gtk_widget_get_scale_factor(window) : 1;
+    const int size = devicePixels / (scale > 0 ? scale : 1);
+    return size > 0 ? size : 1;
 }
 
 GdkFilterReturn HostWindow::filter(GdkXEvent* raw, GdkEvent*, gpointer data) {

@@ -25,7 +25,10 @@ public:
     // Moves the window into `parent` at (0, 0) and shows it there. False when the parent does
     // not exist.
     bool embed(unsigned long parent);
+    // In device pixels, whatever GTK's scale.
     void resize(int width, int height);
+    // Takes the host window's size again (after GTK's scale changed ours).
+    void fitParent();
 
 private:
     static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer self);
@@ -34,6 +37,8 @@ private:
     void pressedSomewhere(std::uint32_t time);
     bool pointerIsOverUs() const;
     bool pointerIsInHostTopLevel() const;
+    // Device pixels to GTK's own (at least 1).
+    int logical(int devicePixels) const;
 
     GtkWidget* window = nullptr;
     unsigned long ownXid = 0;

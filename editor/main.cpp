@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,6 +76,18 @@ int main(int argc, char** argv) {
         running = false;
     };
 
+    // The host's content scale: GTK's own whole-number scale, so its windows (the lists and
+    // tooltips WebKit opens) are drawn at it too, and the page zoomed for what is left over.
+    // Every size the host gives stays in device pixels.
+    auto applyScale = [&](double factor) {
+        const int whole = factor < 1 ? 1 : static_cast<int>(std::floor(factor + 1e-6));
+        gdk_x11_display_set_window_scale(gdk_display_get_default(), whole);
+        if (page)
+            page->setZoom(factor / whole);
+        if (window)
+            window->fitParent();
+    };
+
     HelperLink* linkPtr = nullptr;
     auto onFrame = [&](char frameKind, std::string_view payload) {
         switch (frameKind) {
@@ -95,7 +108,7 @@ int main(int argc, char** argv) {
         case kind::kScale: {
             const double factor = std::strtod(std::string(payload).c_str(), nullptr);
             if (page && factor >= 0.25 && factor <= 8)
-                page->setScale(factor);
+                applyScale(factor);
             break;
         }
         case kind::kDeliver:
@@ -110,7 +123,7 @@ int main(int argc, char** argv) {
     HelperLink link(options.channelFd, onFrame, quit);
     linkPtr = &link;
 
-    // Embedding needs X11 windows; device pixels come from the host, the page zooms itself.
+    // Embedding needs X11 windows.
     gdk_set_allowed_backends("x11");
     // The page is drawn without the GPU (see PageView): WebKit's buffer-sharing renderer would
     // still set up GBM and EGL in both processes for it, at a cost in start-up time and memory.
@@ -125,12 +138,14 @@ int main(int argc, char** argv) {
     // process on the next X error that causes. Every error of ours stays trapped.
     gdk_x11_display_error_trap_push(gdk_display_get_default());
 
+    applyScale(options.scale);  // GTK's part before any window or view exists: each starts at it
     const std::uint32_t background = pageBackground(options.root);
     PageView::Events events;
     events.posted = [&link](const std::string& text) { link.send(kind::kPost, text); };
     events.failed = [&link](const char* reason) { link.send(kind::kTrouble, reason); };
     page = std::make_unique<PageView>(options.root, background, events);
-    page->setScale(options.scale);
+    applyScale(options.scale);  // and the page's part
+    applyScale(options.scale);
     auto gone = [&link, &quit] {
         link.send(kind::kFailed, "host window gone");
         quit();

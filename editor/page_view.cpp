@@ -104,7 +104,7 @@ void PageView::deliver(std::string_view json) {
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void PageView::setScale(double factor) { webkit_web_view_set_zoom_level(view, factor); }
+void PageView::setZoom(double factor) { webkit_web_view_set_zoom_level(view, factor); }
 
 bool PageView::isOurs(const char* uri) const {
     return uri && std::strncmp(uri, origin.c_str(), origin.size()) == 0;

@@ -31,9 +31,8 @@ public:
     void load();
     // Hands one controller message to the page; a text that is not valid UTF-8 is dropped.
     void deliver(std::string_view json);
-    // Page zoom for the host's content scale: the same layout, drawn at `factor` device pixels
-    // per CSS pixel.
-    void setScale(double factor);
+    // Page zoom on top of GTK's scale: the same layout, drawn `factor` times as large.
+    void setZoom(double factor);
 
 private:
     static void onScheme(WebKitURISchemeRequest* request, gpointer self);

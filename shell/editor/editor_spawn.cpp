@@ -24,14 +24,14 @@ namespace tarnu {
 namespace {
 
 // Host settings that would make our toolkit load the host's modules or libraries (GTK 2 input
-// methods and modules, a host's private library folder), or scale what the host already scales.
+// methods and modules, a host's private library folder), or scale what the host already scales
+// (the editor takes its scale from the host's content scale factor).
 constexpr const char* kDroppedVariables[] = {
     "LD_PRELOAD",  "LD_LIBRARY_PATH", "GTK_PATH",      "GTK_MODULES",   "GTK_IM_MODULE_FILE",
     "GTK2_RC_FILES", "GTK_RC_FILES",  "GDK_PIXBUF_MODULE_FILE", "GDK_SCALE", "GDK_DPI_SCALE",
     "GDK_BACKEND",
 };
-// Device pixels come from the host; the page zooms itself for the host's scale.
-constexpr const char* kAddedVariables[] = {"GDK_BACKEND=x11", "GDK_SCALE=1", "GDK_DPI_SCALE=1"};
+constexpr const char* kAddedVariables[] = {"GDK_BACKEND=x11", "GDK_DPI_SCALE=1"};
 
 bool dropped(const char* entry) {
     for (const char* name : kDroppedVariables) {

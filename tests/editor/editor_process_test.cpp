@@ -26,6 +26,7 @@
 
 // Last, and its clashing macros gone: Xlib defines None, Bool and friends.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #undef None
 #undef Bool
@@ -77,6 +78,9 @@ Display* xServer() {
             if (!opened)
                 usleep(300000);
         }
+        // The windows a test looks at are the editor's, which may go between a look and a read:
+        // errors are no failure here.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         return opened;
     }();
     return display;
@@ -333,6 +337,135 @@ TEST(EditorProcess, InAPlainX11Window) {
     session.view->removed();
     session.view = nullptr;
     EXPECT_TRUE(editor_test::waitFor([] { return childrenNamed("brisquelle-editor").empty(); }, 5000));
+}
+
+// From the moment it maps until the page is up, the window shows the page's own colour: never
+// the host window's black behind it, never white.
+TEST(EditorProcess, FirstFramesAreThePagesColour) {
+    Display* display = xServer();
+    if (!display)
+        GTEST_SKIP() << "no X server";
+    HostWindows host(display);  // its plug parent is black
+    EditorSession session;
+    session.view = owned(tarnu::createWebViewEditor(&session.page, TARNU_UI_FOLDER, nullptr, nullptr));
+    ASSERT_TRUE(session.view);
+    session.view->setFrame(&session.frame);
+    std::vector<unsigned long> seen;
+    ASSERT_EQ(session.view->attached(reinterpret_cast<void*>(host.parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+    ASSERT_TRUE(session.frame.runUntil([&] {
+        const bool ready = session.rig.ctl->hasSentHello();  // before the look: the page is not yet shown
+        const Window editor = onlyChild(display, host.parent);
+        const Geometry g = geometryOf(display, editor);
+        if (g.viewable) {
+            for (const auto& at : {std::pair<int, int>{g.width / 2, g.height / 2}, {4, 4}, {g.width - 4, g.height - 4}}) {
+                XImage* image = XGetImage(display, editor, at.first, at.second, 1, 1, AllPlanes, ZPixmap);
+                if (image) {
+                    seen.push_back(XGetPixel(image, 0, 0) & 0xFFFFFF);
+                    XDestroyImage(image);
+                }
+            }
+        }
+        return ready;
+    }, 20000));
+    ASSERT_FALSE(seen.empty()) << "never saw the window mapped before the page was ready";
+    for (const unsigned long pixel : seen)
+        ASSERT_EQ(pixel, 0x14161bu) << std::hex << "saw " << pixel << std::dec << " among " << seen.size() << " looks";
+}
+
+// Viewable windows straight under the root that the window manager never sees: pop-ups.
+std::vector<Window> popUps(Display* display) {
+    std::vector<Window> out;
+    Window root = 0, up = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &up, &children, &count))
+        return out;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(display, children[i], &a) && a.override_redirect && a.map_state == IsViewable)
+            out.push_back(children[i]);
+    }
+    if (children)
+        XFree(children);
+    return out;
+}
+
+// Opens the Seed list (GTK draws it, not the page; three entries, never cut to the screen),
+// measures it and closes it.
+int seedListHeight(EditorSession& session, Display* display, int toolbar, double scale) {
+    const std::string rect = session.ask(
+        "(function(){var r=document.querySelector('[data-path=\"bounce.seed\"] select').getBoundingClientRect();"
+        "window.tarnuHost.postMessage({type:'test.rect',x:r.left+r.width/2,y:r.top+r.height/2});})()",
+        "test.rect");
+    if (rect.empty())
+        return 0;
+    const std::size_t before = popUps(display).size();
+    clickAt(display, static_cast<int>(numberAfter(rect, "x") * scale),
+            static_cast<int>(numberAfter(rect, "y") * scale) + toolbar);
+    // Its size once it has settled: unchanged over several looks.
+    int height = 0, same = 0;
+    session.frame.runUntil([&] {
+        const auto now = popUps(display);
+        const int seen = now.size() > before ? geometryOf(display, now.back()).height : 0;
+        same = seen > 0 && seen == height ? same + 1 : 0;
+        height = seen;
+        session.frame.runFor(30);
+        return same >= 5;
+    }, 5000);
+    const KeyCode escape = XKeysymToKeycode(display, XStringToKeysym("Escape"));
+    XTestFakeKeyEvent(display, escape, 1, 0);
+    XTestFakeKeyEvent(display, escape, 0, 0);
+    XFlush(display);
+    session.frame.runUntil([&] { return popUps(display).size() == before; }, 5000);
+    return height;
+}
+
+// At a content scale of 2 GTK's own windows (the lists WebKit opens) are drawn at twice the
+// size too, and the page is drawn at two device pixels per CSS pixel; the scale may change while
+// the editor is open.
+TEST(EditorProcess, NativePopUpsFollowTheContentScale) {
+    Display* display = xServer();
+    if (!display)
+        GTEST_SKIP() << "no X server";
+    HostWindows host(display, 2240, 1520);
+    EditorSession session;
+    session.view = owned(tarnu::createWebViewEditor(&session.page, TARNU_UI_FOLDER, nullptr, nullptr));
+    ASSERT_TRUE(session.view);
+    FUnknownPtr<IPlugViewContentScaleSupport> scale(session.view);
+    ASSERT_EQ(scale->setContentScaleFactor(2), kResultTrue);  // before attach, as hosts do
+    session.view->setFrame(&session.frame);
+    ASSERT_EQ(session.view->attached(reinterpret_cast<void*>(host.parent), kPlatformTypeX11EmbedWindowID), kResultOk);
+    ASSERT_TRUE(session.frame.runUntil([&] { return session.rig.ctl->hasSentHello(); }, 20000));
+    session.frame.runFor(300);  // laid out
+    const std::string page = session.ask(
+        "window.tarnuHost.postMessage({type:'test.page',w:innerWidth,ratio:devicePixelRatio})", "test.page");
+    EXPECT_NEAR(numberAfter(page, "w"), 1120, 2) << page;
+    EXPECT_EQ(numberAfter(page, "ratio"), 2) << page;
+    const int atTwo = seedListHeight(session, display, 40, 2);
+
+    XResizeWindow(display, host.parent, 1120, 760);
+    XSync(display, 0);
+    ASSERT_EQ(scale->setContentScaleFactor(1), kResultTrue);
+    session.frame.runUntil([&] {
+        return std::abs(numberAfter(session.ask("window.tarnuHost.postMessage({type:'test.page',w:innerWidth})",
+                                                "test.page"), "w") - 1120) <= 2;
+    }, 5000);
+    const int atOne = seedListHeight(session, display, 40, 1);
+    ASSERT_GT(atOne, 0);
+    EXPECT_NEAR(static_cast<double>(atTwo) / atOne, 2.0, 0.2) << atTwo << " at scale 2, " << atOne << " at 1";
+
+    // And back to 2 while open: the page's pixels follow too.
+    XResizeWindow(display, host.parent, 2240, 1520);
+    XSync(display, 0);
+    ASSERT_EQ(scale->setContentScaleFactor(2), kResultTrue);
+    std::string again;
+    session.frame.runUntil([&] {
+        again = session.ask("window.tarnuHost.postMessage({type:'test.page',w:innerWidth,ratio:devicePixelRatio})",
+                            "test.page");
+        return numberAfter(again, "ratio") == 2;
+    }, 5000);
+    EXPECT_EQ(numberAfter(again, "ratio"), 2) << again;
+    EXPECT_NEAR(numberAfter(again, "w"), 1120, 2) << again;
+    EXPECT_EQ(seedListHeight(session, display, 40, 2), atTwo);
 }
 
 TEST(EditorProcess, StaysOnItsOriginAndOffTheNetwork) {
