@@ -31,6 +31,10 @@ static_assert(kArenaSampleBudget <= kArenaAddressLimit, "the budget must be addr
 // The largest asset file whose samples could all fit: 8 bytes a frame (stereo float) for every
 // sample of the budget, plus room for chunk headers. A larger file is refused before it is read.
 constexpr uint64_t kMaxAssetBytes = 8 * kArenaSampleBudget + (uint64_t{1} << 20);
+// What a load verifies in all: the asset table's entries, and the bytes of their files, which are
+// all read to be hashed (unused assets too). Beyond either a pack is refused before any is read.
+constexpr size_t kMaxAssetEntries = 16384;
+constexpr uint64_t kMaxVerifiedBytes = kMaxAssetBytes;
 // bank.json, instrument and preset documents are read whole; a larger one is unreadable for us.
 constexpr uint64_t kMaxDocumentBytes = uint64_t{4} << 20;
 // Assets are hashed through a buffer of this size.
@@ -193,6 +197,7 @@ class PackLoad {
     const JsonValue* table = arrayMember(manifest_, "assetTable");
     if (table == nullptr || table->array.empty())
       return fail(RuntimeBankOutcome::bankMalformed, "bank.json declares no assetTable");
+    if (!assetsFitTheLoad(*table)) return false;
     for (const JsonValue& entry : table->array) {
       if (entry.type != JsonValue::kObject) continue;
       const std::string id = entry.str("id", "");
@@ -227,6 +232,34 @@ class PackLoad {
                       "asset \"" + id + "\" sha256 " + digest.substr(0, 16) + "\xE2\x80\xA6 does not match the manifest");
       }
       assets_[id] = VerifiedAsset{path, file.version()};
+    }
+    return true;
+  }
+
+  // The totals, from the entries' file sizes alone. An entry that will fail its own checks adds
+  // nothing, and neither does a file too large for a bank, which is refused as such when its entry
+  // is verified.
+  bool assetsFitTheLoad(const JsonValue& table) {
+    size_t entries = 0;
+    for (const JsonValue& entry : table.array) entries += entry.type == JsonValue::kObject ? 1 : 0;
+    if (entries > kMaxAssetEntries)
+      return fail(RuntimeBankOutcome::bankTooLarge, "bank.json declares " + std::to_string(entries) +
+                                                        " assets, more than the " + std::to_string(kMaxAssetEntries) +
+                                                        " a load verifies");
+    uint64_t total = 0;
+    for (const JsonValue& entry : table.array) {
+      if (entry.type != JsonValue::kObject || entry.str("id", "").empty() || entry.str("codec", "wav") != "wav")
+        continue;
+      const std::string path = entry.str("path", "");
+      platform::ReadableFile file;
+      if (path.empty() || !pathIsContained(path) || !file.open(joinPath(folder_, path)) ||
+          file.size() > kMaxAssetBytes)
+        continue;
+      total += file.size();
+      if (total > kMaxVerifiedBytes)
+        return fail(RuntimeBankOutcome::bankTooLarge, "the assets of bank.json are more than the " +
+                                                          std::to_string(kMaxVerifiedBytes) +
+                                                          " bytes a load verifies");
     }
     return true;
   }

@@ -145,6 +145,25 @@ TEST(HostilePack, EachLoadEndsQuicklyInBoundedMemoryAndWritesNothing) {
        [](const Scratch& s) { s.sparse("a.wav", 3 * kGiB / 2 + 44, wavHead(0xFFFFFFF0u)); },
        RuntimeBankOutcome::bankTooLarge,
        [](const Scratch&) { return fixed("bank needs 805306368 arena frames, the kernel published 268435456"); }},
+      {"five pinned entries name one 2 GiB sparse file",
+       [](const Scratch& s) {
+         std::string entries;
+         for (int i = 0; i < 5; ++i)
+           entries += std::string(i ? "," : "") + R"({"id":"a)" + std::to_string(i) + R"(","path":"big.wav","sha256":")" +
+                      std::string(64, '0') + "\"}";
+         s.write("bank.json", bankJson(entries));
+         s.sparse("big.wav", 2 * kGiB);
+       },
+       RuntimeBankOutcome::bankTooLarge,
+       [](const Scratch&) { return fixed("the assets of bank.json are more than the 2148532224 bytes a load verifies"); }},
+      {"more asset entries than a load verifies",
+       [](const Scratch& s) {
+         std::string entries = R"({"id":"a","path":"a.wav"})";
+         for (int i = 0; i < 16384; ++i) entries += R"(,{"id":"a","path":"a.wav"})";
+         s.write("bank.json", bankJson(entries));
+       },
+       RuntimeBankOutcome::bankTooLarge,
+       [](const Scratch&) { return fixed("bank.json declares 16385 assets, more than the 16384 a load verifies"); }},
       {"bank.json just over the document limit", [](const Scratch& s) { s.write("bank.json", arrayBomb((4u << 20) + 1)); },
        RuntimeBankOutcome::bankMissing, [](const Scratch& s) { return "cannot read " + s.at("bank.json"); }},
   };
