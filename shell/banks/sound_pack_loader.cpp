@@ -37,6 +37,11 @@ constexpr size_t kMaxAssetEntries = 16384;
 constexpr uint64_t kMaxVerifiedBytes = kMaxAssetBytes;
 // bank.json, instrument and preset documents are read whole; a larger one is unreadable for us.
 constexpr uint64_t kMaxDocumentBytes = uint64_t{4} << 20;
+// What the documents may cost a load: all it reads together (each preset document once, however
+// many presets name it), and the presets it keeps, in number and in the bytes they hold.
+constexpr uint64_t kMaxDocumentBytesPerLoad = uint64_t{16} << 20;
+constexpr size_t kMaxPresets = 1024;
+constexpr uint64_t kMaxPresetBytes = uint64_t{8} << 20;
 // Assets are hashed through a buffer of this size.
 constexpr size_t kHashBufferBytes = 256 * 1024;
 // Declared sizes at or beyond this cannot be converted to a 64-bit count.
@@ -129,11 +134,16 @@ std::string declaredSizeText(double bytes) {
   return text;
 }
 
-bool readDocument(const std::string& path, JsonValue& doc) {
-  std::vector<uint8_t> bytes;
-  return platform::readWholeFile(path, bytes, kMaxDocumentBytes) && parseJsonDocument(bytes, doc) &&
-         doc.type == JsonValue::kObject;
+using PresetParams = std::vector<std::pair<std::string, double>>;
+
+// The bytes a preset holds: its texts, and each parameter's key and slot.
+uint64_t presetBytes(const StagedPreset& preset) {
+  uint64_t bytes = sizeof preset + preset.id.size() + preset.name.size() + preset.instrument.size();
+  for (const auto& param : preset.params) bytes += sizeof param + param.first.size();
+  return bytes;
 }
+
+enum class DocumentRead { ok, unreadable, overBudget };
 
 class PackLoad {
  public:
@@ -169,11 +179,27 @@ class PackLoad {
     return true;
   }
 
+  // Reads one document whole, counted against what a load reads in all; a document too large for
+  // that is refused before it is read.
+  DocumentRead readDocumentBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+    platform::ReadableFile file;
+    if (!file.open(path) || file.size() > kMaxDocumentBytes) return DocumentRead::unreadable;
+    if (file.size() > kMaxDocumentBytesPerLoad - documentBytes_) return DocumentRead::overBudget;
+    documentBytes_ += file.size();
+    return platform::readWholeFile(file, bytes) ? DocumentRead::ok : DocumentRead::unreadable;
+  }
+
+  bool documentsOverBudget() {
+    return fail(RuntimeBankOutcome::bankTooLarge, "bank.json and the documents it names are more than the " +
+                                                      std::to_string(kMaxDocumentBytesPerLoad) +
+                                                      " bytes a load reads");
+  }
+
   bool load() {
     StagedBank& bank = result_.bank;
     const std::string manifestPath = joinPath(folder_, "bank.json");
     std::vector<uint8_t> manifestBytes;
-    if (!platform::readWholeFile(manifestPath, manifestBytes, kMaxDocumentBytes))
+    if (readDocumentBytes(manifestPath, manifestBytes) != DocumentRead::ok)
       return fail(RuntimeBankOutcome::bankMissing, "cannot read " + manifestPath);
     if (!parseJsonDocument(manifestBytes, manifest_) || manifest_.type != JsonValue::kObject)
       return fail(RuntimeBankOutcome::bankMalformed, "bank.json is not a JSON object");
@@ -189,8 +215,7 @@ class PackLoad {
 
     if (!verifyAssets()) return false;
     stagePositionings();
-    stagePresets();
-    return stageInstrument() && stageZones();
+    return stagePresets() && stageInstrument() && stageZones();
   }
 
   bool verifyAssets() {
@@ -277,9 +302,33 @@ class PackLoad {
     }
   }
 
-  void stagePresets() {
+  // The finite numbers of a preset document's "params", in key order; empty when the document
+  // cannot be used. Each document is read once per load.
+  bool presetParams(const std::string& document, const PresetParams*& params) {
+    const std::string path = joinPath(folder_, document);
+    auto known = presetDocuments_.find(path);
+    if (known == presetDocuments_.end()) {
+      PresetParams read;
+      std::vector<uint8_t> bytes;
+      const DocumentRead got = readDocumentBytes(path, bytes);
+      if (got == DocumentRead::overBudget) return documentsOverBudget();
+      JsonValue doc;
+      if (got == DocumentRead::ok && parseJsonDocument(bytes, doc) && doc.type == JsonValue::kObject) {
+        if (const JsonValue* values = member(doc, "params", JsonValue::kObject)) {
+          for (const auto& [key, value] : values->object) {
+            if (value.type == JsonValue::kNumber && std::isfinite(value.number)) read.emplace_back(key, value.number);
+          }
+        }
+      }
+      known = presetDocuments_.emplace(path, std::move(read)).first;
+    }
+    params = &known->second;
+    return true;
+  }
+
+  bool stagePresets() {
     const JsonValue* entries = arrayMember(manifest_, "presets");
-    if (entries == nullptr) return;
+    if (entries == nullptr) return true;
     for (const JsonValue& entry : entries->array) {
       if (entry.type != JsonValue::kObject) continue;
       StagedPreset preset;
@@ -290,15 +339,20 @@ class PackLoad {
       preset.instrument = entry.str("instrument", "");
       const std::string document = entry.str("document", "");
       if (document.empty() || !pathIsContained(document)) continue;
-      JsonValue doc;
-      if (!readDocument(joinPath(folder_, document), doc)) continue;
-      const JsonValue* params = member(doc, "params", JsonValue::kObject);
-      if (params == nullptr) continue;
-      for (const auto& [key, value] : params->object) {
-        if (value.type == JsonValue::kNumber && std::isfinite(value.number)) preset.params.emplace_back(key, value.number);
-      }
-      if (!preset.params.empty()) result_.bank.presets.push_back(std::move(preset));
+      const PresetParams* params = nullptr;
+      if (!presetParams(document, params)) return false;
+      if (params->empty()) continue;
+      if (result_.bank.presets.size() == kMaxPresets)
+        return fail(RuntimeBankOutcome::bankTooLarge,
+                    "bank.json lists more than " + std::to_string(kMaxPresets) + " usable presets");
+      preset.params = *params;
+      keptPresetBytes_ += presetBytes(preset);
+      if (keptPresetBytes_ > kMaxPresetBytes)
+        return fail(RuntimeBankOutcome::bankTooLarge,
+                    "the presets of bank.json hold more than " + std::to_string(kMaxPresetBytes) + " bytes");
+      result_.bank.presets.push_back(std::move(preset));
     }
+    return true;
   }
 
   bool stageInstrument() {
@@ -337,8 +391,9 @@ class PackLoad {
     const std::string document = chosen->str("document", "");
     if (!pathIsContained(document)) return fail(RuntimeBankOutcome::bankMalformed, kNoInstrument);
     std::vector<uint8_t> bytes;
-    if (!platform::readWholeFile(joinPath(folder_, document), bytes, kMaxDocumentBytes))
-      return fail(RuntimeBankOutcome::bankMissing, "instrument document missing: " + document);
+    const DocumentRead got = readDocumentBytes(joinPath(folder_, document), bytes);
+    if (got == DocumentRead::overBudget) return documentsOverBudget();
+    if (got != DocumentRead::ok) return fail(RuntimeBankOutcome::bankMissing, "instrument document missing: " + document);
     if (!parseJsonDocument(bytes, instrumentDoc_) || instrumentDoc_.type != JsonValue::kObject)
       return fail(RuntimeBankOutcome::bankMalformed, "instrument document is not a JSON object");
     const std::string format = instrumentDoc_.str("format", "");
@@ -479,6 +534,9 @@ class PackLoad {
   RuntimeBankLoad result_;
   JsonValue manifest_;
   JsonValue instrumentDoc_;
+  uint64_t documentBytes_ = 0;
+  std::map<std::string, PresetParams> presetDocuments_;  // by path
+  uint64_t keptPresetBytes_ = 0;
   std::map<std::string, VerifiedAsset> assets_;
   std::map<std::string, WavLayout> layouts_;
   std::map<std::string, uint32_t> offsets_;

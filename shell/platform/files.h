@@ -55,6 +55,10 @@ class ReadableFile {
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes,
                    uint64_t maxBytes = std::numeric_limits<uint64_t>::max());
 
+// Reads the whole of an open file, as far as the size it had when it was opened. False when that
+// cannot be held or read in full (then `bytes` is empty).
+bool readWholeFile(const ReadableFile& file, std::vector<uint8_t>& bytes);
+
 struct DirectoryEntry {
   std::string name;
   bool isDirectory = false;

@@ -60,7 +60,12 @@ void ReadableFile::close() {
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, uint64_t maxBytes) {
   bytes.clear();
   ReadableFile file;
-  if (!file.open(path) || file.size() > maxBytes || file.size() > bytes.max_size()) return false;
+  return file.open(path) && file.size() <= maxBytes && readWholeFile(file, bytes);
+}
+
+bool readWholeFile(const ReadableFile& file, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  if (file.size() > bytes.max_size()) return false;
   // Running out of memory is a failed read, not an exception for the caller.
   try {
     bytes.resize(static_cast<size_t>(file.size()));

@@ -31,6 +31,8 @@ constexpr uint64_t kGiB = uint64_t{1} << 30;
 constexpr double kDeadlineSeconds = 10;
 constexpr double kExpectedSeconds = 5;
 constexpr long kPeakAllowanceKiB = 64 * 1024;
+// A document at the size limit is parsed into a tree several times its size.
+constexpr long kDocumentTreeKiB = 320 * 1024;
 
 class Scratch {
  public:
@@ -103,11 +105,26 @@ std::string arrayBomb(size_t bytes) {
   return bankJson(R"({"id":"a","path":"a.wav"})", R"("bomb":[)" + items + "],");
 }
 
+// A preset document of about `bytes` bytes holding numbered parameters, and a bank.json whose
+// `count` presets all name the document at `document`.
+std::string paramsDocument(size_t bytes) {
+  std::string params;
+  for (size_t i = 0; params.size() < bytes; ++i) params += (i ? ",\"p" : "\"p") + std::to_string(i) + "\":0";
+  return R"({"params":{)" + params + "}}";
+}
+std::string presetsNaming(size_t count, const std::function<std::string(size_t)>& document) {
+  std::string presets;
+  for (size_t i = 0; i < count; ++i)
+    presets += std::string(i ? "," : "") + R"({"id":"p)" + std::to_string(i) + R"(","document":")" + document(i) + "\"}";
+  return bankJson(R"({"id":"a","path":"a.wav"})", R"("presets":[)" + presets + "],");
+}
+
 struct HostileCase {
   const char* name;
   std::function<void(const Scratch&)> spoil;
   RuntimeBankOutcome outcome;
   std::function<std::string(const Scratch&)> message;  // the message must begin with this
+  long peakKiB = kPeakAllowanceKiB;
 };
 
 std::string fixed(const char* text) { return text; }
@@ -164,6 +181,30 @@ TEST(HostilePack, EachLoadEndsQuicklyInBoundedMemoryAndWritesNothing) {
        },
        RuntimeBankOutcome::bankTooLarge,
        [](const Scratch&) { return fixed("bank.json declares 16385 assets, more than the 16384 a load verifies"); }},
+      {"1000 presets name one 4 MiB document",
+       [](const Scratch& s) {
+         s.write("p.json", paramsDocument((4u << 20) - 64));
+         s.write("bank.json", presetsNaming(1000, [](size_t) { return std::string("p.json"); }));
+       },
+       RuntimeBankOutcome::bankTooLarge,
+       [](const Scratch&) { return fixed("the presets of bank.json hold more than 8388608 bytes"); },
+       kDocumentTreeKiB},
+      {"more usable presets than a load keeps",
+       [](const Scratch& s) {
+         s.write("p.json", paramsDocument(1));
+         s.write("bank.json", presetsNaming(1025, [](size_t) { return std::string("p.json"); }));
+       },
+       RuntimeBankOutcome::bankTooLarge,
+       [](const Scratch&) { return fixed("bank.json lists more than 1024 usable presets"); }},
+      {"preset documents past what a load reads",
+       [](const Scratch& s) {
+         for (int i = 0; i < 5; ++i) s.write("p" + std::to_string(i) + ".json", paramsDocument(64) + std::string(7u << 19, ' '));
+         s.write("bank.json", presetsNaming(5, [](size_t i) { return "p" + std::to_string(i) + ".json"; }));
+       },
+       RuntimeBankOutcome::bankTooLarge,
+       [](const Scratch&) {
+         return fixed("bank.json and the documents it names are more than the 16777216 bytes a load reads");
+       }},
       {"bank.json just over the document limit", [](const Scratch& s) { s.write("bank.json", arrayBomb((4u << 20) + 1)); },
        RuntimeBankOutcome::bankMissing, [](const Scratch& s) { return "cannot read " + s.at("bank.json"); }},
   };
@@ -186,7 +227,7 @@ TEST(HostilePack, EachLoadEndsQuicklyInBoundedMemoryAndWritesNothing) {
     const std::string expected = std::string(runtimeBankOutcomeName(c.outcome)) + "\n" + c.message(s);
     EXPECT_EQ(run.output.substr(0, expected.size()), expected);
     EXPECT_LT(run.seconds, kExpectedSeconds);
-    EXPECT_LT(run.peakKiB - baseline, kPeakAllowanceKiB * kMemoryBoundScale);
+    EXPECT_LT(run.peakKiB - baseline, c.peakKiB * kMemoryBoundScale);
     EXPECT_EQ(s.tree(), before);
   }
 }
@@ -202,7 +243,7 @@ TEST(HostilePack, LargestDocumentTreeStaysBounded) {
       [&] { return std::string(runtimeBankOutcomeName(loadRuntimeBank(folder, 0, "").outcome)); }, kDeadlineSeconds);
   ASSERT_TRUE(run.finished);
   EXPECT_EQ(run.output, "ok");
-  EXPECT_LT(run.peakKiB - baseline, 320 * 1024 * kMemoryBoundScale) << "peak " << run.peakKiB - baseline << " KiB";
+  EXPECT_LT(run.peakKiB - baseline, kDocumentTreeKiB * kMemoryBoundScale) << "peak " << run.peakKiB - baseline << " KiB";
 }
 
 }  // namespace
