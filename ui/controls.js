@@ -8,7 +8,9 @@
   var SVG = "http://www.w3.org/2000/svg";
   var BURST_MS = 400;       // a pause this long ends a wheel or key burst
   var DRAG_PIXELS = 240;    // pointer travel for the whole range
+  var DEAD_ZONE = 3;        // pointer travel before a press becomes a drag
   var FINE = 0.1;           // Shift
+  var NOTCH = 100;          // wheel pixels in one notch; a line is a third of one
 
   var uid = 0;
   function nextId(prefix) { uid += 1; return prefix + "-" + uid; }
@@ -55,6 +57,33 @@
     this.end();
   };
 
+  // Wheel events to whole notches (up, away from the user, is positive). Pixels add up, so a
+  // touchpad's many small events move a control as far as a wheel moves it over the same
+  // distance; an event of at least half a notch is a wheel's own notch (browsers give 83 to 100
+  // pixels for one) and counts in whole notches, at least one. A pause or a turn starts afresh.
+  function WheelNotches() {
+    this.pixels = 0;
+    this.last = -Infinity;
+  }
+  WheelNotches.prototype.take = function (event) {
+    var delta = event.deltaY !== 0 ? event.deltaY : event.deltaX;
+    var px = event.deltaMode === 1 ? delta * NOTCH / 3 : event.deltaMode === 2 ? delta * NOTCH : delta;
+    if (event.timeStamp - this.last > BURST_MS || px * this.pixels < 0) { this.pixels = 0; }
+    this.last = event.timeStamp;
+    var notches;
+    if (Math.abs(px) >= NOTCH / 2) {
+      this.pixels = 0;
+      notches = Math.max(1, Math.round(Math.abs(px) / NOTCH)) * (px < 0 ? 1 : -1);
+    } else {
+      this.pixels += px;
+      notches = -Math.trunc(this.pixels / NOTCH);
+      this.pixels += notches * NOTCH;
+    }
+    return notches;
+  };
+  // Shift, or a sideways wheel, for fine steps.
+  function wheelIsFine(event) { return event.shiftKey || (event.deltaY === 0 && event.deltaX !== 0); }
+
   // Knob position 0..1 for a plain value, and back; frequencies turn on a log scale.
   function isLog(p) { return p.units === "Hz" && p.min > 0; }
   function toPosition(p, v) {
@@ -68,7 +97,8 @@
     var v = isLog(p) ? p.min * Math.pow(p.max / p.min, x) : p.min + x * (p.max - p.min);
     return F.plainOf(p, F.normalize(p, v));
   }
-  // One wheel notch or arrow key: a step of a stepped row, else a hundredth of the travel.
+  // `direction` wheel notches or arrow keys: a step of a stepped row each, else a hundredth of
+  // the travel.
   function nudge(p, v, direction, fine) {
     if (p.step > 0) {
       var steps = (p.max - p.min) / p.step;
@@ -140,24 +170,32 @@
     this.readout.type = "button";
     this.readout.tabIndex = -1;
     this.readout.setAttribute("aria-hidden", "true");
+    // The typing field lies over the readout, which keeps its place: nothing around it moves.
+    this.valueBox = element("div", "value");
+    this.valueBox.appendChild(this.readout);
     box.appendChild(label);
     box.appendChild(dial);
-    box.appendChild(this.readout);
+    box.appendChild(this.valueBox);
     this.node = box;
     this.dial = dial;
 
-    // Drag: relative to where it started, so a click never jumps; the gesture opens with the
-    // first movement, so a double-click is one reset and nothing else.
+    // Drag: relative to where it started, so a click never jumps. It begins once the pointer
+    // has left a small dead zone (a click or double-click with a hand's jitter is no edit) and
+    // the gesture opens with the first change, so a double-click is one reset and nothing else.
     var drag = null;
     dial.addEventListener("pointerdown", function (event) {
       if (event.button !== 0) { return; }
       dial.focus();
       dial.setPointerCapture(event.pointerId);
-      drag = { y: event.clientY, x: event.clientX, position: toPosition(p, self.value) };
+      drag = { y: event.clientY, x: event.clientX, position: toPosition(p, self.value), moving: false };
       event.preventDefault();
     });
     dial.addEventListener("pointermove", function (event) {
       if (!drag) { return; }
+      if (!drag.moving) {
+        if (Math.hypot(event.clientX - drag.x, event.clientY - drag.y) < DEAD_ZONE) { return; }
+        drag.moving = true;  // the travel counts from the press
+      }
       var fine = event.shiftKey ? FINE : 1;
       var travel = (drag.y - event.clientY) + (event.clientX - drag.x) * 0.25;
       drag.position += travel * fine / DRAG_PIXELS;
@@ -165,7 +203,7 @@
       drag.y = event.clientY;
       drag.x = event.clientX;
       var v = fromPosition(p, drag.position);
-      if (v !== self.value || !self.gesture.open) { self.edit(v); }
+      if (v !== self.value) { self.edit(v); }
     });
     function endDrag(event) {
       if (!drag) { return; }
@@ -182,13 +220,11 @@
 
     // The wheel turns the knob instead of scrolling the page; Shift (or a sideways wheel) for
     // fine steps.
+    var wheel = new WheelNotches();
     box.addEventListener("wheel", function (event) {
       event.preventDefault();
-      var delta = event.deltaY !== 0 ? event.deltaY : event.deltaX;
-      if (delta === 0) { return; }
-      var fine = event.shiftKey || (event.deltaY === 0 && event.deltaX !== 0);
-      self.edit(nudge(p, self.value, delta < 0 ? 1 : -1, fine));
-      self.gesture.endAfterPause();
+      var notches = wheel.take(event);
+      if (notches !== 0) { self.step(nudge(p, self.value, notches, wheelIsFine(event))); }
     }, { passive: false });
 
     dial.addEventListener("keydown", function (event) {
@@ -205,8 +241,7 @@
         default: return;
       }
       event.preventDefault();
-      self.edit(v);
-      self.gesture.endAfterPause();
+      self.step(v);
     });
     dial.addEventListener("keyup", function () { if (self.gesture.open) { self.gesture.endAfterPause(); } });
     dial.addEventListener("blur", function () { if (!drag) { self.gesture.end(); } });
@@ -218,6 +253,12 @@
     });
     this.show(p.default);
   }
+  // One wheel notch or key of a burst: an edit, unless it changes nothing (at the end of the
+  // range), and the burst's gesture ends after a pause.
+  Knob.prototype.step = function (v) {
+    if (v !== this.value) { this.edit(v); }
+    if (this.gesture.open) { this.gesture.endAfterPause(); }
+  };
   Knob.prototype.show = function (v) {
     this.value = v;
     var position = toPosition(this.p, v);
@@ -256,7 +297,8 @@
     input.setAttribute("aria-label", this.p.title + " value");
     input.spellcheck = false;
     this.typing = input;
-    this.readout.replaceWith(input);
+    this.readout.classList.add("covered");
+    this.valueBox.appendChild(input);
     input.focus();
     input.select();
     var done = false;
@@ -265,7 +307,8 @@
       done = true;
       var v = commit ? F.readTyped(self.p, input.value) : null;
       self.typing = null;
-      input.replaceWith(self.readout);
+      input.remove();
+      self.readout.classList.remove("covered");
       if (v !== null) {
         self.show(v);
         self.gesture.once(v);
@@ -312,14 +355,23 @@
       self.show(v);
       self.gesture.once(v);
     });
+    // The wheel as on a knob: up is the next, higher entry.
+    var wheel = new WheelNotches();
     box.addEventListener("wheel", function (event) {
       event.preventDefault();
-      var delta = event.deltaY !== 0 ? event.deltaY : event.deltaX;
-      if (delta === 0) { return; }
-      var v = F.clamp(self.value + (delta > 0 ? 1 : -1), p.min, p.max);
+      var notches = wheel.take(event);
+      if (notches === 0) { return; }
+      var v = F.clamp(self.value + notches, p.min, p.max);
       if (v !== self.value) { self.show(v); self.gesture.set(v); }
-      self.gesture.endAfterPause();
+      if (self.gesture.open) { self.gesture.endAfterPause(); }
     }, { passive: false });
+    // Double-click (the label or the detail; the list itself opens on a press) resets.
+    box.addEventListener("dblclick", function (event) {
+      event.preventDefault();
+      self.gesture.end();
+      self.show(p.default);
+      self.gesture.once(p.default);
+    });
     this.show(p.default);
   }
   Choice.prototype.show = function (v) {
@@ -359,6 +411,16 @@
       self.show(v);
       self.gesture.once(v);
     });
+    // The wheel never scrolls the page from here: up turns it on, down off, as up raises a
+    // knob; an inactive switch takes none.
+    var wheel = new WheelNotches();
+    box.addEventListener("wheel", function (event) {
+      event.preventDefault();
+      var notches = wheel.take(event);
+      if (self.inactive || notches === 0) { return; }
+      var v = notches > 0 ? 1 : 0;
+      if (v !== self.value) { self.show(v); self.gesture.once(v); }
+    }, { passive: false });
     this.show(p.default);
   }
   Switch.prototype.show = function (v) {
@@ -411,6 +473,7 @@
 
   root.BrisquelleControls = {
     Knob: Knob, Choice: Choice, Switch: Switch, Tooltip: Tooltip, Gesture: Gesture,
-    element: element, toPosition: toPosition, fromPosition: fromPosition, nudge: nudge
+    WheelNotches: WheelNotches, element: element, toPosition: toPosition, fromPosition: fromPosition,
+    nudge: nudge
   };
 })(window);

@@ -1,5 +1,5 @@
-// What the page says about values: readouts with units, typed text read as the plug-in reads it,
-// note values of the delay divisions and their times at a tempo. Pure functions, no page.
+// What the page says about values: readouts with units, typed text read as the plug-in reads it
+// (or in the units its readout shows), note values of the delay divisions and their times at a tempo. Pure functions, no page.
 (function (root) {
   "use strict";
 
@@ -19,12 +19,13 @@
     return v;
   }
 
-  // A number at the start of the text as C's strtod reads it (leading white space skipped, the
-  // rest ignored; decimal, hexadecimal and infinity forms); null when there is none or it is NaN.
+  // A number at the start of the text as C's strtod reads it (leading white space skipped;
+  // decimal, hexadecimal and infinity forms): {value, rest}, or null when there is none or it is
+  // NaN.
   var DECIMAL = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/;
   var HEX = /^([+-]?)0[xX]([0-9a-fA-F]*)(?:\.([0-9a-fA-F]*))?(?:[pP]([+-]?\d+))?/;
   var INFINITY = /^([+-]?)inf(?:inity)?/i;
-  function leadingNumber(text) {
+  function readNumber(text) {
     var s = String(text).replace(/^[ \t\n\v\f\r]+/, "");
     var m = HEX.exec(s);
     if (m && (m[2].length > 0 || (m[3] || "").length > 0)) {
@@ -32,19 +33,54 @@
       var value = 0;
       for (var i = 0; i < digits.length; i += 1) { value = value * 16 + parseInt(digits[i], 16); }
       value *= Math.pow(2, (m[4] ? parseInt(m[4], 10) : 0) - 4 * (m[3] || "").length);
-      return m[1] === "-" ? -value : value;
+      return { value: m[1] === "-" ? -value : value, rest: s.slice(m[0].length) };
     }
     m = INFINITY.exec(s);
-    if (m) { return m[1] === "-" ? -Infinity : Infinity; }
+    if (m) { return { value: m[1] === "-" ? -Infinity : Infinity, rest: s.slice(m[0].length) }; }
     m = DECIMAL.exec(s);
-    if (m) { return Number(m[0]); }
+    if (m) { return { value: Number(m[0]), rest: s.slice(m[0].length) }; }
     return null;  // "nan" lands here too: the plug-in takes it for no number
   }
+  function leadingNumber(text) {
+    var n = readNumber(text);
+    return n ? n.value : null;
+  }
 
-  // The plain value typed text stands for, or null when the plug-in would not read it.
+  // Gains whose readout also gives the level in dB.
+  var GAINS = { "mix.dry": true, "mix.wet": true, "master.level": true };
+  function showsPercent(p) { return GAINS[p.path] || (p.units === "" && p.min === 0 && p.max === 1); }
+
+  // The units a control's readout shows, lower-cased, each with the plain value of a number in
+  // it; a bare number is the plain value itself.
+  function typedUnits(p) {
+    var units = { "": function (v) { return v; } };
+    if (p.units) { units[p.units.toLowerCase()] = units[""]; }
+    if (p.units === "Hz") { units.khz = function (v) { return v * 1000; }; }
+    if (showsPercent(p)) { units["%"] = function (v) { return v / 100; }; }
+    if (GAINS[p.path]) { units.db = function (v) { return Math.pow(10, v / 20); }; }  // -inf dB: 0
+    return units;
+  }
+
+  // The plain value typed text stands for, or null when it holds no number (the value then
+  // stays): a bare number as the plug-in reads text, or a number in a unit the readout shows
+  // ("50 %", "-6 dB", "6 kHz", "4:1"). The readout's own minus and infinity signs and a decimal
+  // comma are understood.
   function readTyped(p, text) {
-    var v = leadingNumber(text);
-    if (v === null) { return null; }
+    var s = String(text).replace(/\u2212/g, "-").replace(/\u221e/g, "inf");
+    if (s.indexOf(".") < 0) { s = s.replace(",", "."); }
+    var n = readNumber(s);
+    if (n === null) { return null; }
+    var rest = n.rest.trim().toLowerCase();
+    var v;
+    if (p.path === "comp.ratio" && rest.charAt(0) === ":") {
+      var of = readNumber(rest.slice(1));
+      if (of === null || of.rest.trim() !== "" || !(of.value > 0)) { return null; }
+      v = n.value / of.value;
+    } else {
+      var unit = typedUnits(p)[rest];
+      if (!unit) { return null; }
+      v = unit(n.value);
+    }
     return plainOf(p, normalize(p, v));
   }
 
@@ -68,9 +104,6 @@
 
   function percent(v) { return trimmed(v * 100, Math.abs(v * 100 - Math.round(v * 100)) < 0.05 ? 0 : 1) + " %"; }
 
-  // Gains whose readout also gives the level in dB.
-  var GAINS = { "mix.dry": true, "mix.wet": true, "master.level": true };
-
   // The readout of a plain value.
   function readout(p, v) {
     if (p.path === "comp.ratio") { return trimmed(v, 1) + ":1"; }
@@ -78,7 +111,7 @@
     if (p.units === "Hz") { return hertz(v); }
     if (p.units === "dB") { return signed(v.toFixed(1)) + " dB"; }
     if (p.units === "BPM") { return trimmed(v, p.step >= 1 ? 0 : 1) + " BPM"; }
-    if (p.units === "" && p.min === 0 && p.max === 1) { return percent(v); }
+    if (showsPercent(p)) { return percent(v); }
     return trimmed(v, 2) + (p.units ? " " + p.units : "");
   }
 
@@ -122,7 +155,7 @@
   // Range text for tooltips: "40 – 240 BPM".
   function rangeText(p) {
     if (p.path === "comp.ratio") { return p.min + ":1 \u2013 " + p.max + ":1"; }
-    if (p.units === "" && p.min === 0 && p.max === 1) { return "0 \u2013 100 %"; }
+    if (showsPercent(p)) { return "0 \u2013 100 %"; }
     var unit = p.units ? " " + p.units : "";
     return signed(String(p.min)) + " \u2013 " + signed(String(p.max)) + unit;
   }

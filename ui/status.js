@@ -35,7 +35,7 @@
     var parts = [];
     if (h.hostName) { parts.push(h.hostName); }
     if (h.sampleRate > 0) {
-      var inner = h.internalSampleRate > 0 ? h.internalSampleRate : 48000;
+      var inner = h.internalSampleRate > 0 ? h.internalSampleRate : root.BRISQUELLE_FACTS.kernelSampleRate;
       parts.push(h.sampleRate === inner ? rate(h.sampleRate)
         : rate(h.sampleRate) + ", converted to " + rate(inner));
     }

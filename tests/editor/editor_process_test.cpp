@@ -277,6 +277,20 @@ TEST(EditorProcess, InAPlainX11Window) {
     EXPECT_EQ(ends, 1);
     EXPECT_GT(last, 0.6);
 
+    // One notch of a real wheel (as WebKitGTK reports it) is one step of a hundredth.
+    const double dragged = session.rig.ctl->getParamNormalized(13);
+    XTestFakeMotionEvent(display, -1, x, y, 0);
+    XTestFakeButtonEvent(display, 5, 1, 0);  // down, towards the user
+    XTestFakeButtonEvent(display, 5, 0, 0);
+    XFlush(display);
+    ASSERT_TRUE(session.frame.runUntil([&] {
+        int n = 0;
+        for (const HandlerCall& c : calls)
+            n += c.kind == HandlerCall::kEndEdit && c.id == 13;
+        return n == 2;
+    }, 5000));
+    EXPECT_NEAR(session.rig.ctl->getParamNormalized(13), dragged - 0.01, 1e-9);
+
     // The click took the keyboard: keys reach the knob wherever the pointer goes.
     ASSERT_TRUE(session.frame.runUntil([&] {
         XGetInputFocus(display, &focus, &revert);

@@ -113,17 +113,38 @@ test("builds every control from the hello and names the current preset", async (
   assert.deepEqual(page.errors, []);
 });
 
-test("a typed value is read as the plug-in reads text, in one gesture; unreadable text reverts", async () => {
+test("a typed value is read as the plug-in reads text or in the units shown, in one gesture; anything else reverts", async () => {
   const page = await openEditor();
   const cases = [
+    // A bare number is the plain value, as the plug-in reads text.
     ["mix.wet", "0.7", 0.7, "70 %\u22123.1 dB"],
-    ["sync.bpm", "99.6 bpm", 100, "100 BPM"],
-    ["comp.ratio", "  4.5:1", 4.5, "4.5:1"],
     ["tone.low", "1e9", 2000, "2.00 kHz"],
     ["comp.threshold", "-inf", -60, "\u221260.0 dB"],
     ["motion.depth", "0x1p-2", 0.25, "25 %"],
-    ["mix.dry", "nan", null, "100 %0.0 dB"],
-    ["mix.dry", "loud", null, "100 %0.0 dB"]
+    ["comp.ratio", "8", 8, "8:1"],
+    // The units the readout shows, its own signs, and a decimal comma.
+    ["mix.wet", "50 %", 0.5, "50 %\u22126.0 dB"],
+    ["mix.wet", "-6 dB", Math.pow(10, -6 / 20), "50.1 %\u22126.0 dB"],
+    ["master.level", "\u221212dB", Math.pow(10, -12 / 20), "25.1 %\u221212.0 dB"],
+    ["mix.dry", "-inf dB", 0, "0 %\u2212\u221e dB"],
+    ["mix.dry", "\u2212\u221e dB", 0, "0 %\u2212\u221e dB"],
+    ["space.bloom", "40%", 0.4, "40 %"],
+    ["tone.high", "7,5 kHz", 7500, "7.50 kHz"],
+    ["tone.low", "880 hz", 880, "880 Hz"],
+    ["mix.wet", "0,7", 0.7, "70 %\u22123.1 dB"],
+    ["sync.bpm", "99.6 bpm", 100, "100 BPM"],
+    ["comp.threshold", "-12 dB", -12, "\u221212.0 dB"],
+    ["comp.ratio", "  4.5:1", 4.5, "4.5:1"],
+    ["comp.ratio", "3:2", 1.5, "1.5:1"],
+    // No number, or a unit the control does not show: the value stays.
+    ["mix.dry", "nan", null, "0 %\u2212\u221e dB"],
+    ["mix.dry", "loud", null, "0 %\u2212\u221e dB"],
+    ["mix.wet", "0.7 abc", null, "70 %\u22123.1 dB"],
+    ["comp.threshold", "-12 %", null, "\u221212.0 dB"],
+    ["sync.bpm", "90 Hz", null, "100 BPM"],
+    ["motion.rate", "500 mHz", null, "0.40 Hz"],
+    ["tone.high", "6 kHz 2", null, "7.50 kHz"],
+    ["comp.ratio", "4:0", null, "1.5:1"]
   ];
   for (const [path, text, value, shown] of cases) {
     await control(page, path).locator(".readout").dblclick();
@@ -133,6 +154,13 @@ test("a typed value is read as the plug-in reads text, in one gesture; unreadabl
     assert.deepEqual(await take(page), value === null ? [] : gesture(path, value), text);
     assert.equal(await control(page, path).locator(".readout").textContent(), shown, text);
   }
+  // The typing field lies over the readout: nothing in the panel moves while it is open.
+  const boxes = () => page.locator(".panel-mix [data-path]").evaluateAll((nodes) =>
+    nodes.map((n) => { const r = n.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; }));
+  const before = await boxes();
+  await control(page, "mix.wet").locator(".readout").dblclick();
+  assert.deepEqual(await boxes(), before);
+  await control(page, "mix.wet").locator("input.typing").press("Escape");
   // Escape leaves the value as it was.
   await control(page, "mix.wet").locator(".readout").dblclick();
   await control(page, "mix.wet").locator("input.typing").fill("0.1");
@@ -140,11 +168,33 @@ test("a typed value is read as the plug-in reads text, in one gesture; unreadabl
   assert.deepEqual(await take(page), []);
 });
 
-test("double-click resets to the default in one gesture, without a jump to the pointer", async () => {
+test("double-click resets to the default in one gesture, without a jump to the pointer or a drag from jitter", async () => {
   const page = await openEditor();
   await deliver(page, { type: "tarnu.paramChanged", path: "space.bloom", value: 0.9, normalized: 0.9 });
   await control(page, "space.bloom").locator(".dial").dblclick({ position: { x: 2, y: 2 } });
   assert.deepEqual(await take(page), gesture("space.bloom", 0.15));
+
+  // A hand's double-click: a pixel off between and during the clicks.
+  await deliver(page, { type: "tarnu.paramChanged", path: "sync.bpm", value: 150, normalized: 0.55 });
+  const at = await centre(page, '[data-path="sync.bpm"] .dial');
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  await page.mouse.move(at.x, at.y - 1);
+  await page.mouse.up();
+  await page.mouse.move(at.x + 1, at.y - 1);
+  await page.mouse.down({ clickCount: 2 });
+  await page.mouse.move(at.x + 1, at.y - 2);
+  await page.mouse.up({ clickCount: 2 });
+  assert.deepEqual(await take(page), gesture("sync.bpm", 120));
+
+  // The lists reset too, from a double-click on their label (the list itself opens on a press).
+  for (const [path, value] of [["sync.left", 5], ["sync.right", 11], ["bounce.seed", 1]]) {
+    await control(page, path).locator("select").selectOption("0");
+    await take(page);
+    await control(page, path).locator(".label").dblclick();
+    assert.deepEqual(await take(page), gesture(path, value), path);
+    assert.equal(await control(page, path).locator("select").inputValue(), String(value));
+  }
 });
 
 test("a drag is one gesture; Shift makes it ten times finer", async () => {
@@ -188,6 +238,59 @@ test("the wheel turns the control under it, not the page, one gesture per burst;
   const keys = await settled(page);
   assert.deepEqual(keys.map((m) => m.type), ["tarnu.beginEdit", "tarnu.setParam", "tarnu.setParam", "tarnu.endEdit"]);
   assert.ok(Math.abs(keys[2].value - 0.021) < 1e-9, "value " + keys[2].value);
+});
+
+test("the wheel counts how far it turned: a touchpad's small steps add up, a notch is one step", async () => {
+  const page = await openEditor();
+  const at = await centre(page, '[data-path="sync.bpm"] .dial');
+  await page.mouse.move(at.x, at.y);
+  const wheel = (deltaY, deltaMode = 0) => page.locator('[data-path="sync.bpm"] .dial').evaluate(
+    (dial, [y, mode]) => dial.dispatchEvent(new WheelEvent("wheel", { deltaY: y, deltaMode: mode, bubbles: true, cancelable: true })),
+    [deltaY, deltaMode]);
+  // A notch of Tempo is 2 BPM; thirty 4-pixel events are 120 pixels, one notch's worth.
+  for (let i = 0; i < 10; i += 1) { await wheel(-4); }
+  assert.deepEqual(await take(page), []);
+  for (let i = 0; i < 20; i += 1) { await wheel(-4); }
+  assert.deepEqual(await settled(page), gesture("sync.bpm", 122));
+  // One notch as WebKitGTK (83 px), a line-mode wheel (3 lines) and Chromium (100 px) give it.
+  for (const [delta, mode, value] of [[-83, 0, 124], [-3, 1, 126], [100, 0, 124]]) {
+    await wheel(delta, mode);
+    assert.deepEqual(await settled(page), gesture("sync.bpm", value), `${delta} in mode ${mode}`);
+  }
+  // At the end of the range a notch changes nothing and sends nothing.
+  await deliver(page, { type: "tarnu.paramChanged", path: "sync.bpm", value: 240, normalized: 1 });
+  await wheel(-100);
+  assert.deepEqual(await settled(page), []);
+});
+
+test("the wheel over a list or a switch changes it as on a knob (up is higher) and never scrolls the page", async () => {
+  const page = await openEditor({ width: 720, height: 520 });
+  const main = page.locator("main");
+  const over = async (path) => {
+    await control(page, path).scrollIntoViewIfNeeded();
+    const at = await centre(page, `[data-path="${path}"]`);
+    await page.mouse.move(at.x, at.y);
+    return main.evaluate((m) => m.scrollTop);
+  };
+  let scrolled = await over("sync.left");
+  await page.mouse.wheel(0, -100);
+  assert.deepEqual(await settled(page), gesture("sync.left", 6));
+  await page.mouse.wheel(0, 100);
+  await page.mouse.wheel(0, 100);
+  assert.deepEqual(await settled(page), gesture("sync.left", 5, 4));
+
+  scrolled = await over("verb.on");
+  await page.mouse.wheel(0, -100);
+  await page.mouse.wheel(0, -100);  // already on
+  assert.deepEqual(await settled(page), gesture("verb.on", 1));
+  await page.mouse.wheel(0, 100);
+  assert.deepEqual(await settled(page), gesture("verb.on", 0));
+  assert.equal(await main.evaluate((m) => m.scrollTop), scrolled);
+
+  scrolled = await over("sync.source");  // inactive: takes nothing, scrolls nothing
+  await page.mouse.wheel(0, -100);
+  assert.deepEqual(await settled(page), []);
+  assert.equal(await main.evaluate((m) => m.scrollTop), scrolled);
 });
 
 test("divisions by note value with their time; Sync shown inactive and sending nothing", async () => {
@@ -290,12 +393,16 @@ test("the status line gives the host's rate, conversion and latency, and a faile
   assert.match(facts, /latency 35 samples \(0\.79 ms\)/);
   await deliver(page, fixture("diagnostics/host_changed.json"));
   assert.match(await page.locator("#status .host-facts").textContent(), /48 kHz · latency 0 samples/);
+  // A host document without the plug-in's own rate: the echo's rate from the build's facts.
+  await deliver(page, { type: "tarnu.hostChanged", host: { sampleRate: 96000, internalSampleRate: 0 } });
+  assert.match(await page.locator("#status .host-facts").textContent(), /96 kHz, converted to 48 kHz/);
   await deliver(page, { type: "tarnu.runtimeDiagnostics", report: fixture("diagnostics/health_refused_setup.json") });
   assert.equal(await page.locator("#status .health.bad").textContent(),
     "Plug-in failed: host processing configuration is invalid");
 });
 
-test("usable at 720x520, 1120x760 and 1600x1100 (screenshots kept)", async () => {
+test("usable at 720x520, 1120x760 and 1600x1100, the space used (screenshots kept)", async () => {
+  const knobs = [];
   for (const [width, height] of [[720, 520], [1120, 760], [1600, 1100]]) {
     const page = await openEditor({ width, height });
     await deliver(page, {
@@ -306,10 +413,26 @@ test("usable at 720x520, 1120x760 and 1600x1100 (screenshots kept)", async () =>
     if (SHOTS) { await page.screenshot({ path: path.join(SHOTS, `editor-${width}x${height}.png`) }); }
     const layout = await page.evaluate(() => {
       const main = document.querySelector("main");
-      return { wide: document.documentElement.scrollWidth, high: main.scrollHeight, room: main.clientHeight };
+      const inside = (inner, outer) => inner.left >= outer.left - 0.5 && inner.right <= outer.right + 0.5 &&
+        inner.top >= outer.top - 0.5 && inner.bottom <= outer.bottom + 0.5;
+      const panels = [...document.querySelectorAll(".panel")];
+      return {
+        wide: document.documentElement.scrollWidth, high: main.scrollHeight, room: main.clientHeight,
+        cut: [...document.querySelectorAll("h2")].filter((h) => h.scrollWidth > h.clientWidth).map((h) => h.textContent),
+        outside: [...document.querySelectorAll(".panel [data-path], .panel select, .panel .dial")]
+          .filter((n) => !inside(n.getBoundingClientRect(), n.closest(".panel").getBoundingClientRect()))
+          .map((n) => n.dataset.path || n.closest("[data-path]").dataset.path),
+        unused: main.getBoundingClientRect().bottom - Math.max(...panels.map((p) => p.getBoundingClientRect().bottom)),
+        knob: document.querySelector('[data-path="mix.wet"] .dial').getBoundingClientRect().width
+      };
     });
     assert.ok(layout.wide <= width, `${width}x${height}: ${layout.wide} px wide`);
-    if (width >= 1120) { assert.ok(layout.high <= layout.room, `${width}x${height}: needs scrolling`); }
+    assert.ok(layout.high <= layout.room, `${width}x${height}: needs scrolling`);
+    assert.deepEqual(layout.cut, [], `${width}x${height}: headings cut`);
+    assert.deepEqual(layout.outside, [], `${width}x${height}: controls outside their panel`);
+    // The panels fill the window: no more than the padding is left below them.
+    assert.ok(layout.unused <= 20, `${width}x${height}: ${layout.unused} px unused`);
+    knobs.push(layout.knob);
     // Readouts are legible: never below 11 CSS pixels.
     const smallest = await page.evaluate(() => Math.min(...[...document.querySelectorAll(".readout, .label")]
       .map((n) => parseFloat(getComputedStyle(n).fontSize))));
@@ -323,4 +446,5 @@ test("usable at 720x520, 1120x760 and 1600x1100 (screenshots kept)", async () =>
     }
     assert.deepEqual(page.errors, []);
   }
+  assert.ok(knobs[0] < knobs[1] && knobs[1] < knobs[2], "knobs " + knobs);
 });

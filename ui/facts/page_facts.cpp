@@ -1,5 +1,5 @@
 // Writes the page's facts at build time, so the page never keeps a copy of its own: the
-// parameter table and the echo's delay rules as page_facts.js, and manifest.json with the
+// parameter table, the echo's delay rules and its own sample rate as page_facts.js, and manifest.json with the
 // digest of the files it names.
 //   page_facts facts OUT.js
 //   page_facts manifest TEMPLATE UI_FOLDER OUT.json
@@ -35,7 +35,8 @@ std::string quoted(const char* text) {
 
 std::string factsScript() {
     std::string out =
-        "// Generated at build time from the plug-in's parameter table and the echo's delay rules.\n"
+        "// Generated at build time from the plug-in's parameter table and the echo's delay rules\n"
+        "// and sample rate.\n"
         "window.BRISQUELLE_FACTS = {\n  \"params\": [\n";
     for (std::uint32_t i = 0; i < TARNU_PARAM_COUNT; ++i) {
         const tarnu_param_desc& d = TARNU_PARAMS[i];
@@ -52,7 +53,8 @@ std::string factsScript() {
            ",\n  \"minDelaySeconds\": " + number(MIN_DELAY_SECONDS) +
            ",\n  \"maxDelaySeconds\": " + number(MAX_DELAY_SECONDS) +
            ",\n  \"maxFolds\": " + number(MAX_FOLDS) +
-           ",\n  \"maxFeedback\": " + number(MAX_FEEDBACK) + "\n};\n";
+           ",\n  \"maxFeedback\": " + number(MAX_FEEDBACK) +
+           ",\n  \"kernelSampleRate\": " + number(BRISQUELLE_SAMPLE_RATE) + "\n};\n";
     return out;
 }
 
