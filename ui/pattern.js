@@ -57,9 +57,8 @@
     var self = this;
     this.facts = facts;
     this.values = null;
+    // Described by a label, not a <title>: WebKit would show a title as a native tooltip.
     this.svg = node("svg", { class: "pattern", role: "img" });
-    this.title = node("title", {});
-    this.svg.appendChild(this.title);
     container.appendChild(this.svg);
     this.pendingFrame = 0;
     if (root.ResizeObserver) {
@@ -84,7 +83,7 @@
     var w = Math.max(120, Math.round(box.width));
     var h = Math.max(60, Math.round(box.height));
     this.svg.setAttribute("viewBox", "0 0 " + w + " " + h);
-    while (this.svg.lastChild !== this.title) { this.svg.removeChild(this.svg.lastChild); }
+    while (this.svg.lastChild) { this.svg.removeChild(this.svg.lastChild); }
     if (!v) { return; }
 
     var beat = 60 / F.clamp(v.bpm, this.facts.bpmMin, this.facts.bpmMax);
@@ -133,9 +132,9 @@
         x: lx.toFixed(1), y: up ? 24 : h - 16, class: "time " + (up ? "left" : "right")
       }, label));
     }, this);
-    this.title.textContent = "Echo pattern: left repeats every " + F.milliseconds(result.delays.L) +
+    this.svg.setAttribute("aria-label", "Echo pattern: left repeats every " + F.milliseconds(result.delays.L) +
       ", right every " + F.milliseconds(result.delays.R) + ", " + result.taps.length +
-      " repeats above " + FLOOR_DB + " dB in " + horizon.toFixed(1) + " s";
+      " repeats above " + FLOOR_DB + " dB in " + horizon.toFixed(1) + " s");
   };
 
   root.BrisquellePattern = { Pattern: Pattern, taps: taps };

@@ -105,6 +105,10 @@ test("builds every control from the hello and names the current preset", async (
   assert.equal(await dial.getAttribute("aria-valuetext"), "6.00 kHz");
   const label = await dial.getAttribute("aria-labelledby");
   assert.equal(await page.locator("#" + label).textContent(), "High Cut");
+  // The page's own tooltips only: WebKit shows titles as native ones, in GTK's style.
+  await page.waitForFunction(() => document.querySelector("svg.pattern").getAttribute("aria-label"));
+  assert.match(await page.locator("svg.pattern").getAttribute("aria-label"), /^Echo pattern: left repeats every 250 ms/);
+  assert.equal(await page.locator("[title], svg title").count(), 0);
   // The colour the editor process paints first is the page's own.
   const theme = await page.locator('meta[name="theme-color"]').getAttribute("content");
   const body = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);

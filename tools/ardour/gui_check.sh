@@ -84,7 +84,7 @@ echo "== drag the Wet knob up"
 # Places in the plug-in window (Ardour's 34-pixel toolbar, then the page at 1120x760).
 wx=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print $4}')
 wy=$(xwininfo -id "$window" | awk '/Absolute upper-left Y/ {print $4}')
-kx=$((wx + 158)); ky=$((wy + 588))
+kx=$((wx + 158)); ky=$((wy + 682))
 xdotool mousemove "$kx" "$ky" mousedown 1
 for i in 1 2 3 4 5 6; do xdotool mousemove "$kx" $((ky - 10 * i)); sleep 0.05; done
 xdotool mouseup 1
@@ -99,7 +99,7 @@ python3 -c "import sys; sys.exit(0 if float('$(saved Wet)') > 0.6 else 1)" || fa
 
 echo "== the Left division's list (a pop-up WebKit draws with GTK), chosen with the keyboard"
 xdotool windowactivate --sync "$window"; sleep 0.5
-xdotool mousemove $((wx + 178)) $((wy + 209)) click 1; sleep 1
+xdotool mousemove $((wx + 180)) $((wy + 249)) click 1; sleep 1
 import -window root -crop 900x700+0+0 "$out/ardour-editor-list.png"; echo "   $out/ardour-editor-list.png"
 xdotool key Down Down Return; sleep 0.5
 shot ardour-editor-division-chosen
