@@ -1,6 +1,6 @@
 // One editor process bridged to a host: started with its end of a socket pair, spoken to in
-// frames, drained on the host's run loop (or a 1/30 s timer where the host offers none), and
-// ended without waiting for it.
+// frames, drained on the host's run loop and from a 1/30 s timer, and ended without waiting
+// for it.
 #pragma once
 
 #include <sys/types.h>
