@@ -1,6 +1,8 @@
 // Processor buses, configuration calls and the audio-thread block callback.
 #include "processor/tarnu_processor.h"
 
+#include <cmath>
+
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "params/factory_program.h"
 #include "processor/plugin_ids.h"
@@ -119,9 +121,11 @@ void TarnuProcessor::queueParameterChanges(IParameterChanges* changes) {
             ParamValue value = 0;
             if (queue->getPoint(p, offset, value) != kResultOk)
                 continue;
-            if (program)
-                queueFactoryPreset(factoryPresetForProgram(value), offset);
-            else
+            // A NaN names no preset: the controller refuses it too, so both halves stay as they are.
+            if (program) {
+                if (!std::isnan(value))
+                    queueFactoryPreset(factoryPresetForProgram(value), offset);
+            } else
                 engine.pushParamNormalized(id, value, offset);
         }
     }

@@ -13,6 +13,7 @@ namespace {
 
 constexpr ParamID kMixWet = 13;
 constexpr ParamID kProgramChange = 25;
+constexpr ParamID kFactoryPresets = 0x3F010001;  // the program list's program-change parameter
 
 class ComponentProcess : public ::testing::Test {
 protected:
@@ -41,6 +42,20 @@ TEST_F(ComponentProcess, IgnoresPointsForIdsPastTheTable) {
     StereoBuffers buffers(128);
     EXPECT_EQ(rig.process(128, buffers.channels, 2, buffers.channels, 2), kResultOk);
     EXPECT_EQ(rig.state(), before);
+}
+
+TEST_F(ComponentProcess, AProgramChangeOfNaNNamesNoPreset) {
+    StereoBuffers buffers(128);
+    rig.changes.add(kMixWet, 0, 0.25);  // a value no preset has
+    EXPECT_EQ(rig.process(128, buffers.channels, 2, buffers.channels, 2), kResultOk);
+    const std::string before = rig.state();
+    rig.changes.add(kFactoryPresets, 0, std::nan(""));
+    EXPECT_EQ(rig.process(128, buffers.channels, 2, buffers.channels, 2), kResultOk);
+    EXPECT_EQ(rig.state(), before);
+    // A point that names a preset applies it.
+    rig.changes.add(kFactoryPresets, 0, 1 / 6.0);
+    EXPECT_EQ(rig.process(128, buffers.channels, 2, buffers.channels, 2), kResultOk);
+    EXPECT_NE(rig.state(), before);
 }
 
 TEST_F(ComponentProcess, PointsInABlockReachTheSavedValues) {
