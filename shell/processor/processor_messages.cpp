@@ -79,13 +79,14 @@ void TarnuProcessor::answerRuntimeBankRequest(IMessage* message) {
         request.source = "user-folder";
     // With no folder nothing is loaded or recorded. A hosted request already names its cache
     // folder, so the path is used as it is.
-    std::string reply;
-    if (request.path.empty()) {
-        reply = encodeRuntimeBankReply(runtimeBankOutcomeName(RuntimeBankOutcome::bankMissing), "", nullptr);
-    } else {
-        reply = loadAndPublishRuntimeBank(engine, request.path, request.source, request.instrument);
-        sendRuntimeDiagnostics(false);
-    }
+    RuntimeBankOutcome outcome = RuntimeBankOutcome::bankMissing;
+    std::string text;
+    if (!request.path.empty())
+        outcome = loadRuntimeBankFromPath(request.path, request.source, request.instrument, text);
+    // Bank lines only for a bank the engine took, which it never does.
+    const std::string reply =
+        encodeRuntimeBankReply(runtimeBankOutcomeName(outcome), text,
+                               outcome == RuntimeBankOutcome::ok ? engine.currentRuntimeBank.get() : nullptr);
     sendJsonMessage(peer::kRuntimeBankResult, reply.data(), static_cast<uint32>(reply.size()));
 }
 
