@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang 14 in ${TARNU_BUILD_DIR:-build}/fuzz-clang and runs each on a
 # copy of its seed corpus fuzz/corpus/<target>/: "smoke" for a fixed number of runs (CTest's fuzz_smoke),
-# "long [seconds]" for a longer search by hand (default 300 seconds per target).
+# "long [seconds]" for a longer search by hand (default 300 seconds per target). A finding is written
+# to fuzz/artifacts/ (ignored by git), whatever the directory the script runs in.
 set -euo pipefail
 
 mode=${1:-smoke}
@@ -28,6 +29,8 @@ CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=
 }
 cmake --build "$fuzz_build" --target tarnu_fuzz -j"$(nproc)"
 
+artifacts=$root/fuzz/artifacts
+mkdir -p "$artifacts"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -46,15 +49,15 @@ for exe in "$fuzz_build"/fuzz/*_fuzz; do
     limit=(-max_total_time="$seconds")
   fi
   log=$work/$name.log
-  if "$exe" "${limit[@]}" -max_len=4096 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$work/$name-" \
+  if "$exe" "${limit[@]}" -max_len=4096 -timeout=10 -rss_limit_mb=2048 -artifact_prefix="$artifacts/$name-" \
       "$corpus" >"$log" 2>&1; then
     runs=$(grep -Eo 'Done [0-9]+ runs' "$log" | tail -1 | grep -Eo '[0-9]+' || echo '?')
     echo "$name: $runs executions, no finding"
   else
     echo "$name: FINDING" >&2
     tail -n 60 "$log" >&2
-    for artifact in "$work/$name"-*; do
-      [ -e "$artifact" ] && cp "$artifact" "$fuzz_build/" && echo "kept $fuzz_build/$(basename "$artifact")" >&2
+    for artifact in "$artifacts/$name"-*; do
+      [ -e "$artifact" ] && echo "kept $artifact" >&2
     done
     status=1
   fi
