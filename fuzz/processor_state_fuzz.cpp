@@ -1,7 +1,5 @@
 // Fuzzes the processor's state road: setState with any bytes, then getState; a fresh processor
-// restores what was saved, and from the second save on the round trip is a fixed point. (The first
-// turn may still change a text: the writer escapes control bytes as \u00XX and the reader reads
-// every \u escape as "?".)
+// restores what was saved and saves the very same bytes again, from the first save on.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -50,14 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string once = saved(*first);
   first->terminate();
 
-  std::string previous = once;
-  for (int turn = 0; turn < 2; ++turn) {
-    IPtr<IComponent> fresh = makeProcessor();
-    if (fresh->setState(fuzz_plugin::streamOf(previous.data(), previous.size())) != kResultOk) std::abort();
-    const std::string again = saved(*fresh);
-    fresh->terminate();
-    if (turn == 1 && again != previous) std::abort();
-    previous = again;
-  }
+  IPtr<IComponent> fresh = makeProcessor();
+  if (fresh->setState(fuzz_plugin::streamOf(once.data(), once.size())) != kResultOk) std::abort();
+  const std::string again = saved(*fresh);
+  fresh->terminate();
+  if (again != once) std::abort();
   return 0;
 }

@@ -120,11 +120,11 @@ void appendUtf8(std::string& out, unsigned long cp) {
 }
 
 // After a backslash and u: four hexadecimal digits as UTF-8, a surrogate pair as one character.
-// False, with the cursor unmoved, for anything else: bad digits, a lone surrogate, and U+0000,
-// which no writer of ours produces and which would cut the texts it lands in.
+// U+0000 is a NUL byte, as the writers escape one and as a raw one reads, so a text reads back the
+// same. False, with the cursor unmoved, for anything else: bad digits or a lone surrogate.
 bool decodeUnicodeEscape(Reader& r, std::string* out) {
   const long cp = hexQuad(r.cur, r.end);
-  if (cp <= 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
+  if (cp < 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
   if (cp < 0xD800 || cp > 0xDBFF) {
     r.cur += 4;
     if (out) appendUtf8(*out, static_cast<unsigned long>(cp));

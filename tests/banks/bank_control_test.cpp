@@ -157,6 +157,7 @@ TEST_F(BankControlTest, RequestFieldsThatWouldBreakTheRequestLinesAreRefused) {
   const std::string messages[] = {
       R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/a\n/etc"})",
       std::string(R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/a)") + '\0' + "b\"}",
+      R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/a\u0000b"})",
       R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/a","sha256":"ab\ncd"})",
       R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/a","instrument":"piano\nx"})",
   };

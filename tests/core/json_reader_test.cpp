@@ -26,7 +26,7 @@ TEST(ParseString, EscapesAndBounds) {
       {R"("\u20AC \ud83c\udfb5")", true, "\xe2\x82\xac \xf0\x9f\x8e\xb5"},  // a pair is one character
       {R"("\ud83c!\udfb5")", true, "?!?"},   // lone surrogates
       {R"("\ud83c\u0041")", true, "?A"},     // a high surrogate before no low one
-      {R"("\u0000")", true, "?"},             // would cut the text it lands in
+      {R"("a\u0000b")", true, std::string("a\0b", 3)},  // as the writer escapes a NUL
       {R"("\u00zz")", true, "?"},             // bad digits: the four bytes go with the escape
       {R"("\u12")", false, ""},           // the escape swallows the closing quote, the range ends
       {"\"\\u\"\"12\"", true, "?"},        // quotes among the four bytes do not end the string
