@@ -1,6 +1,5 @@
-// Fuzzes the controller's setState with any bytes. What it saves, it restores; from the second save
-// on, restoring and saving again gives the same bytes (the first save may still shed an override
-// the writer leaves out, such as one with an empty pad id).
+// Fuzzes the controller's setState with any bytes. What it saves, it restores, and restoring and
+// saving again gives the same bytes, from the first save on.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -39,9 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (edit.setState(fuzz_plugin::streamOf(data, size)) != kResultOk) return 0;
   const std::string once = saved(edit);
   if (edit.setState(fuzz_plugin::streamOf(once.data(), once.size())) != kResultOk) std::abort();
-  const std::string twice = saved(edit);
-  if (edit.setState(fuzz_plugin::streamOf(twice.data(), twice.size())) != kResultOk) std::abort();
-  if (saved(edit) != twice) std::abort();
+  if (saved(edit) != once) std::abort();
   // The processor's half of a session goes the same way: the controller reads it too.
   edit.setComponentState(fuzz_plugin::streamOf(data, size));
   return 0;

@@ -58,8 +58,10 @@ bool parsePadObject(Reader& r, SamplerPadOverride& pad) {
   });
 }
 
+// A pad without an id is dropped like one with too long an id: no engine takes it and no document
+// could save it, so keeping it would lose it on the next save instead of now.
 void takePad(SamplerPadOverrides& set, SamplerPadOverride&& pad) {
-  if (pad.mask == 0 || pad.padId.size() > kMaxPadIdBytes) return;
+  if (pad.mask == 0 || pad.padId.empty() || pad.padId.size() > kMaxPadIdBytes) return;
   for (SamplerPadOverride& existing : set.entries) {
     if (existing.padId == pad.padId) {
       existing = std::move(pad);

@@ -64,10 +64,9 @@ TEST(PadOverrideRead, WhichPadsAreKept) {
   ASSERT_TRUE(parse("{\"other\":{\"colour\":3},\"range\":{\"gain\":5},\"notObject\":[1],\"" + id161 +
                         "\":{\"gain\":1},\"" + id160 + "\":{\"gain\":1},\"\":{\"pan\":0.5}}",
                     set));
-  ASSERT_EQ(set.entries.size(), 2u);
+  ASSERT_EQ(set.entries.size(), 1u);  // the empty id is dropped, since no document could save it
   EXPECT_EQ(set.entries[0].padId, id160);
-  EXPECT_EQ(set.entries[1].padId, "");
-  EXPECT_EQ(written(set), "{\"" + id160 + "\":{\"gain\":1}}");  // the writer leaves the empty id out
+  EXPECT_EQ(written(set), "{\"" + id160 + "\":{\"gain\":1}}");
 }
 
 TEST(PadOverrideRead, RepeatedIdReplacesInPlace) {
