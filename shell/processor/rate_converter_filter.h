@@ -2,7 +2,8 @@
 // instruction set: rate_converter.cpp for the baseline, rate_converter_avx2.cpp for AVX2. The
 // sums are the same in every form (each lane the baseline's operations in the same order, no
 // FMA), so are the bits. Everything here has internal linkage, so no AVX2 code can stand in for
-// the baseline's at link time.
+// the baseline's at link time. tests/processor/rate_converter_reference.h writes the same frames
+// plainly, per tap with its own clamping: the oracle every form here is tested against.
 #pragma once
 
 #include <algorithm>
