@@ -62,6 +62,17 @@ TEST(ControllerPresets, EachProgramChangeAppliesItsPresetAndRestartsAtTheNextTic
 
 // Requests made between two ticks go out together; none are kept without a handler or after
 // terminate.
+// A factory preset has no sound-pack id: its note to the processor carries no "json" attribute at
+// all, since an empty binary attribute is a leak in the SDK's host attribute list.
+TEST(ControllerPresets, FactoryPresetNoteCarriesNoBinaryAttribute) {
+    Rig rig;
+    rig.open();
+    ASSERT_EQ(rig.ctl->setParamNormalized(FACTORY_PRESET_LIST_ID, 2 / 6.0), kResultOk);
+    const auto loaded = rig.peer.withId("tarnu.diag.presetLoaded");
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_FALSE(loaded[0].hasJsonAttribute);
+}
+
 TEST(ControllerPresets, RestartRequestsGatherUntilTheTick) {
     Rig rig;
     rig.open();

@@ -12,6 +12,7 @@ struct PeerMessage {
     std::string id;
     std::string json;  // bytes of the binary attribute "json"
     bool hasJson = false;
+    bool hasJsonAttribute = false;  // a binary "json" is there at all, even an empty one
     Steinberg::int64 reset = -1;  // integer attribute "reset", -1 when absent
 };
 
@@ -35,9 +36,12 @@ public:
         if (Steinberg::Vst::IAttributeList* a = message->getAttributes()) {
             const void* bytes = nullptr;
             Steinberg::uint32 size = 0;
-            if (a->getBinary("json", bytes, size) == Steinberg::kResultOk && bytes) {
-                m.json.assign(static_cast<const char*>(bytes), size);
-                m.hasJson = true;
+            if (a->getBinary("json", bytes, size) == Steinberg::kResultOk) {
+                m.hasJsonAttribute = true;
+                if (bytes) {
+                    m.json.assign(static_cast<const char*>(bytes), size);
+                    m.hasJson = true;
+                }
             }
             Steinberg::int64 reset = 0;
             if (a->getInt("reset", reset) == Steinberg::kResultOk)
