@@ -26,6 +26,10 @@ using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// A trickled transfer lasts the loopback server's minute. A call that must not wait for the network
+// returns well within this, however loaded the machine; one that waited would take the minute.
+constexpr double kLongBeforeTheTransferEnds = 10;
+
 const std::vector<std::string> kEmptyCache = {"Tarnu", "Tarnu/banks"};
 
 // Writes a zip at `path` with python's zipfile: `entries` empty files, then one file of `bytes`
@@ -223,13 +227,13 @@ class HostedBankControl : public HostileHosted {
 
 TEST_F(HostedBankControl, DownloadRunsOffTheCallersThreadAndIsReportedOnATick) {
   const std::string pin = fixtureDigest("flat.zip");
-  EXPECT_LT(load("flat.zip", pin), 0.1);
+  EXPECT_LT(load("flat.zip", pin), kLongBeforeTheTransferEnds);
   EXPECT_TRUE(host.sent.empty());
   tickUntilDone();
   EXPECT_EQ(host.requestedPaths, std::vector<std::string>{home.cacheRoot() + "/" + pin});
   EXPECT_EQ(control.requestLocator(), server.url("flat.zip"));
 
-  EXPECT_LT(load("missing.zip", std::string(64, 'b')), 0.1);
+  EXPECT_LT(load("missing.zip", std::string(64, 'b')), kLongBeforeTheTransferEnds);
   tickUntilDone();
   ASSERT_EQ(host.sent.size(), 1u);
   EXPECT_NE(host.sent[0].find("\"error\":{\"code\":\"bank-fetch-failed\",\"requestedId\":\"" +
@@ -239,21 +243,21 @@ TEST_F(HostedBankControl, DownloadRunsOffTheCallersThreadAndIsReportedOnATick) {
 }
 
 TEST_F(HostedBankControl, TrickleIsEndedByCancelOrANewerRequest) {
-  EXPECT_LT(load("trickle", std::string(64, 'c')), 0.1);
+  EXPECT_LT(load("trickle", std::string(64, 'c')), kLongBeforeTheTransferEnds);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   control.pollHostedDownload();
   EXPECT_TRUE(control.isDownloading());
   Clock::time_point start = Clock::now();
   control.cancelHostedDownload();
-  EXPECT_LT(secondsSince(start), 1.0);
+  EXPECT_LT(secondsSince(start), kLongBeforeTheTransferEnds);
   EXPECT_FALSE(control.isDownloading());
 
   // A newer request replaces the running one, whose outcome is never reported.
-  EXPECT_LT(load("trickle", std::string(64, 'c')), 0.1);
+  EXPECT_LT(load("trickle", std::string(64, 'c')), kLongBeforeTheTransferEnds);
   const std::string pin = fixtureDigest("flat.zip");
   start = Clock::now();
   load("flat.zip", pin);
-  EXPECT_LT(secondsSince(start), 1.0);
+  EXPECT_LT(secondsSince(start), kLongBeforeTheTransferEnds);
   tickUntilDone();
   EXPECT_TRUE(host.sent.empty());
   EXPECT_EQ(host.requestedPaths, std::vector<std::string>{home.cacheRoot() + "/" + pin});
