@@ -3,6 +3,7 @@
 // moved into place only at the end, so a failure never leaves a cache entry behind.
 #include "banks/hosted_bank_download.h"
 
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -171,6 +172,52 @@ struct HostedBankTransfer::Work {
   }
 };
 
+namespace {
+
+// Cancelled transfers whose threads may still be ending. Their owner's thread (the host's UI thread)
+// never waits for them: a thread can take a while to notice its cancel, and libcurl may be in a name
+// lookup it cannot stop. Ended threads are joined when another transfer is handed over, the rest
+// when the module is unloaded or the process ends, so no thread outlives the module's code.
+class TransferReaper {
+ public:
+  using Work = HostedBankTransfer::Work;
+
+  ~TransferReaper() {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (std::unique_ptr<Work>& work : cancelled_)
+      if (work->thread.joinable()) work->thread.join();
+  }
+
+  void adopt(std::unique_ptr<Work> work) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = cancelled_.begin(); it != cancelled_.end();) {
+      if ((*it)->finished.load(std::memory_order_acquire)) {
+        (*it)->thread.join();  // its last step, already taken or about to be
+        it = cancelled_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    // Should even this allocation fail, waiting here is the only safe way left.
+    try {
+      cancelled_.push_back(std::move(work));
+    } catch (...) {
+      if (work && work->thread.joinable()) work->thread.join();
+    }
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::unique_ptr<Work>> cancelled_;
+};
+
+TransferReaper& reaper() {
+  static TransferReaper instance;
+  return instance;
+}
+
+}  // namespace
+
 HostedBankTransfer::HostedBankTransfer(const std::string& url, const std::string& pin,
                                        const std::string& cacheFolder)
     : work_(new Work) {
@@ -187,7 +234,7 @@ HostedBankTransfer::HostedBankTransfer(const std::string& url, const std::string
 
 HostedBankTransfer::~HostedBankTransfer() {
   work_->cancel.store(true, std::memory_order_relaxed);
-  if (work_->thread.joinable()) work_->thread.join();
+  if (work_->thread.joinable()) reaper().adopt(std::move(work_));
 }
 
 bool HostedBankTransfer::finished() const { return work_->finished.load(std::memory_order_acquire); }

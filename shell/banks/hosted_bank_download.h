@@ -38,8 +38,8 @@ bool downloadHostedBank(const std::string& url, const std::string& pin, const st
 bool fetchHostedBank(const std::string& url, const std::string& pin, std::string& outPath, std::string& outError);
 
 // One download on a thread of its own, so the thread that asked is never blocked by the network.
-// The owner polls finished(); the destructor cancels a running download and waits for its thread,
-// which ends within a fraction of a second.
+// The owner polls finished(); the destructor cancels a running download without waiting for it:
+// its thread ends on its own and is joined later, at the latest when the module is unloaded.
 class HostedBankTransfer {
  public:
   // Starts downloading at once. When no thread can be started the transfer is finished, failed.
@@ -53,8 +53,9 @@ class HostedBankTransfer {
   bool succeeded() const;
   const std::string& error() const;
 
- private:
   struct Work;
+
+ private:
   std::unique_ptr<Work> work_;
 };
 

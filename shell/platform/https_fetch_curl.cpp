@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include <dlfcn.h>
 #include <strings.h>
 
 #include <curl/curl.h>
@@ -23,10 +24,22 @@ std::string authorities() {
   return trustedAuthorities;
 }
 
+// A transfer cancelled during a name lookup leaves libcurl's resolver thread to finish the lookup
+// on its own (CURLOPT_QUICK_EXIT), instead of waiting for it. That thread runs libcurl's code after
+// our module may have been unloaded, so libcurl is kept loaded for the life of the process.
+void keepCurlLoaded() {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<void*>(&curl_easy_init), &info) != 0 && info.dli_fname != nullptr)
+    ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 bool curlReady() {
   static std::once_flag once;
   static bool ready = false;
-  std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+  std::call_once(once, [] {
+    keepCurlLoaded();
+    ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  });
   return ready;
 }
 
@@ -156,6 +169,10 @@ HttpsFetchResult httpsFetch(const std::string& url, const HttpsFetchLimits& limi
   // Nothing of the session is kept: no cookie engine, no shared connection cache.
   curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // Ending a transfer does not wait for a name lookup still running (it can take many seconds).
+  curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
+#endif
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
   BodySink sink{&result.body, limits.maxBodyBytes};
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
