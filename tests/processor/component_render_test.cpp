@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -162,41 +163,75 @@ std::string shortWav(uint32_t dataBytes, size_t heldBytes) {
     return b + std::string(heldBytes, '\0');
 }
 
+// Big-endian fields for AIFF headers.
+void putBig(std::string& b, uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i)
+        b.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+// 16-bit mono AIFF at 48 kHz whose COMM and SSND chunks claim `frames` (SSND as far as its 32-bit
+// size reaches), then `heldBytes` of silence.
+std::string aiff(uint64_t frames, size_t heldBytes) {
+    std::string comm;
+    putBig(comm, 1, 2);
+    putBig(comm, frames, 4);
+    putBig(comm, 16, 2);
+    putBig(comm, 0x400E, 2);  // 48000 as an 80-bit float: exponent, then mantissa
+    putBig(comm, 0xBB80000000000000u, 8);
+    std::string b = "FORM";
+    putBig(b, 4 + 8 + comm.size() + 8 + 8 + heldBytes, 4);
+    b += "AIFFCOMM";
+    putBig(b, comm.size(), 4);
+    b += comm + "SSND";
+    putBig(b, std::min<uint64_t>(8 + 2 * frames, 0xFFFFFFFEu), 4);
+    putBig(b, 0, 8);  // offset and block size
+    return b + std::string(heldBytes, '\0');
+}
+
+// Each header claims more than its file holds, far more (lying) or a file's worth more
+// (truncated); read from a file or from a pipe, the tool refuses it before writing anything.
 TEST_F(RenderTool, LyingOrUnreadableInputFailsWithAMessageAndNoOutput) {
     struct Case {
         const char* name;
         std::string bytes;
-        bool throughPipe;
-        std::string message;
+        std::string fromFile, fromPipe;  // what the message says each way
     };
     const Case cases[] = {
-        {"RF64 claiming 2^40 frames from a pipe", rf64(uint64_t(1) << 40, 4000), true,
-         "of the 1099511627776 frames its header claims"},
-        {"WAV claiming 4 GiB from a pipe", shortWav(0xFFFFFFF0u, 400), true,
+        {"WAV lying", shortWav(0xFFFFFFF0u, 400), "claims 1073741820 frames, but the file holds 100",
          "ends after 100 of the 1073741820 frames its header claims"},
-        {"WAV claiming 4 GiB in a 444-byte file", shortWav(0xFFFFFFF0u, 400), false,
-         "has a data chunk longer than the file"},
-        {"garbage", std::string(5000, 'x'), false, "cannot read"},
+        {"WAV truncated", shortWav(48000 * 4, 400), "claims 48000 frames, but the file holds 100",
+         "ends after 100 of the 48000 frames its header claims"},
+        // libsndfile reads the first frames of an RF64 stream short, so only the claim is named here.
+        {"RF64 lying", rf64(uint64_t(1) << 40, 400), "claims 1099511627776 frames, but the file holds 100",
+         "of the 1099511627776 frames its header claims"},
+        {"RF64 truncated", rf64(48000, 400), "claims 48000 frames, but the file holds 100",
+         "of the 48000 frames its header claims"},
+        {"AIFF lying", aiff(0x7FFFFFFF, 400), "claims 2147483643 frames, but the file holds 200",
+         "ends after 200 of the 2147483643 frames its header claims"},
+        {"AIFF truncated", aiff(48000, 400), "claims 48000 frames, but the file holds 200",
+         "ends after 200 of the 48000 frames its header claims"},
+        {"garbage", std::string(5000, 'x'), "cannot read", "cannot read"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string input = dir + "in.wav";
-        std::remove(input.c_str());
-        std::thread writer;
-        if (c.throughPipe) {
-            ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
-            writer = std::thread([&] { std::ofstream(input, std::ios::binary) << c.bytes; });
-        } else {
-            std::ofstream(input, std::ios::binary) << c.bytes;
+        for (const bool throughPipe : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (throughPipe ? " from a pipe" : " from a file"));
+            const std::string input = dir + "in";
+            std::remove(input.c_str());
+            std::thread writer;
+            if (throughPipe) {
+                ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+                writer = std::thread([&] { std::ofstream(input, std::ios::binary) << c.bytes; });
+            } else {
+                std::ofstream(input, std::ios::binary) << c.bytes;
+            }
+            const ToolRun r = run("--block 512 '" + input + "' '" + dir + "out.wav'");
+            if (writer.joinable())
+                writer.join();
+            EXPECT_NE(r.status, 0);
+            EXPECT_NE(r.err.find(throughPipe ? c.fromPipe : c.fromFile), std::string::npos) << r.err;
+            EXPECT_FALSE(exists(dir + "out.wav"));
+            EXPECT_FALSE(exists(dir + "out.wav.partial-")) << "no partial file is left";
         }
-        // Bounded in time even if the tool were to wait on the pipe forever.
-        const ToolRun r = run("--block 512 '" + input + "' '" + dir + "out.wav'");
-        if (writer.joinable())
-            writer.join();
-        EXPECT_NE(r.status, 0);
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-        EXPECT_FALSE(exists(dir + "out.wav"));
-        EXPECT_FALSE(exists(dir + "out.wav.partial-")) << "no partial file is left";
     }
     // Nothing was sized by a header: no run of the tool came near the memory the claims name.
     rusage children{};

@@ -1,6 +1,7 @@
 // libsndfile reading and writing for brisquelle-render.
 #include "wav_files.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 #include <unistd.h>
 
@@ -40,6 +41,38 @@ sf_count_t memoryWrite(const void*, sf_count_t, void*) { return 0; }
 
 sf_count_t memoryTell(void* user) { return static_cast<sf_count_t>(static_cast<StereoReader::Memory*>(user)->position); }
 
+// The frames a header claims, whatever the format. libsndfile measures a seekable file and quietly
+// cuts a claim to what the file holds; reading the same first bytes as a stream, it cannot measure
+// and reports the claim itself. -1 when that reading names no count (the header does not fit the
+// bytes a pipe holds, or it gives no length).
+sf_count_t claimedFrames(const uint8_t* head, std::size_t size) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  const int capacity = ::fcntl(ends[1], F_GETPIPE_SZ);
+  const std::size_t fits = std::min(size, static_cast<std::size_t>(capacity > 0 ? capacity : 4096));
+  const bool written = ::write(ends[1], head, fits) == static_cast<ssize_t>(fits);
+  ::close(ends[1]);
+  sf_count_t frames = -1;
+  SF_INFO info{};
+  if (SNDFILE* stream = written ? sf_open_fd(ends[0], SFM_READ, &info, SF_TRUE) : nullptr) {
+    if (info.frames != SF_COUNT_MAX) frames = info.frames;
+    sf_close(stream);
+  } else {
+    ::close(ends[0]);
+  }
+  return frames;
+}
+
+// The first bytes of the file at `path`, as many as a header can use.
+std::vector<uint8_t> headOf(const std::string& path) {
+  std::vector<uint8_t> head(1 << 20);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ssize_t got = fd < 0 ? -1 : ::pread(fd, head.data(), head.size(), 0);
+  if (fd >= 0) ::close(fd);
+  head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return head;
+}
+
 }  // namespace
 
 StereoReader::~StereoReader() {
@@ -57,6 +90,10 @@ bool StereoReader::open(const std::string& path, std::string& error) {
   channels_ = info.channels;
   rate_ = info.samplerate;
   claimed_ = info.frames;
+  if (info.seekable) {
+    const std::vector<uint8_t> head = headOf(path);
+    headerClaim_ = claimedFrames(head.data(), head.size());
+  }
   return check(error);
 }
 
@@ -73,23 +110,17 @@ bool StereoReader::openBytes(const uint8_t* bytes, std::size_t size, const std::
   channels_ = info.channels;
   rate_ = info.samplerate;
   claimed_ = info.frames;
+  headerClaim_ = claimedFrames(bytes, size);
   return check(error);
 }
 
 bool StereoReader::check(std::string& error) {
-  // A seekable file whose data chunk claims more than the file holds is read short by libsndfile,
-  // which notes the true length in its log; such a header lies, and the file is refused.
-  std::vector<char> log(16384, '\0');
-  sf_command(file_, SFC_GET_LOG_INFO, log.data(), static_cast<int>(log.size() - 1));
-  const std::string text(log.data());
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = std::min(text.find('\n', at), text.size());
-    const std::string line = text.substr(at, end - at);
-    if (line.compare(0, 7, "data : ") == 0 && line.find("(should be") != std::string::npos) {
-      error = name_ + " has a data chunk longer than the file (" + line + ")";
-      return false;
-    }
-    at = end + 1;
+  // A seekable file whose header claims more frames than its bytes hold lies, in any format; a
+  // stream is held to its claim as it is read.
+  if (headerClaim_ > claimed_) {
+    error = name_ + "'s header claims " + std::to_string(headerClaim_) + " frames, but the file holds " +
+            std::to_string(claimed_);
+    return false;
   }
   if (channels_ != 1 && channels_ != 2) {
     error = name_ + " has " + std::to_string(channels_) + " channels; only mono or stereo input is supported";

@@ -40,7 +40,8 @@ class StereoReader {
   std::string name_;
   int channels_ = 0;
   int rate_ = 0;
-  int64_t claimed_ = 0;  // frames the header names; unknown for a stream of unknown length
+  int64_t claimed_ = 0;  // frames libsndfile will deliver; for a stream, what its header names
+  int64_t headerClaim_ = -1;  // for a seekable file, what its header names; -1 when unknown
   int64_t delivered_ = 0;
   Memory memory_;
 };
