@@ -1,10 +1,6 @@
 // Starting, draining and ending the editor process.
 #include "editor/editor_process.h"
 
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -13,6 +9,7 @@
 #include "editor/editor_program_check.h"
 #include "editor/editor_spawn.h"
 #include "editor/frame_channel.h"
+#include "platform/descriptors.h"
 #include "platform/readable_watch.h"
 #include "platform/repeating_timer.h"
 
@@ -33,26 +30,26 @@ std::string decimal(double value) {
 
 std::shared_ptr<EditorProcess> EditorProcess::start(BridgeHost* host, const Start& how,
                                                     std::string& reason) {
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+    int here = -1, there = -1;
+    if (!platform::openSocketPair(here, there)) {
         reason = "editor socket unavailable";
         return nullptr;
     }
     const std::vector<std::string> arguments = {
         "--channel", std::to_string(kEditorChannelFd), "--root", how.root,
         "--width", std::to_string(how.width), "--height", std::to_string(how.height),
-        "--scale", decimal(how.scale), "--host-pid", std::to_string(getpid())};
-    const pid_t pid = spawnEditorProcess(how.program, arguments, ends[1], reason);
-    ::close(ends[1]);
+        "--scale", decimal(how.scale), "--host-pid", std::to_string(platform::currentProcessId())};
+    const platform::ProcessId pid = spawnEditorProcess(how.program, arguments, there, reason);
+    platform::closeDescriptor(there);
     if (pid == 0) {
-        ::close(ends[0]);
+        platform::closeDescriptor(here);
         return nullptr;
     }
     std::shared_ptr<EditorProcess> process(new EditorProcess);
     process->host = host;
     process->program = how.program;
     process->pid = pid;
-    process->channel = std::make_unique<FrameChannel>(ends[0]);
+    process->channel = std::make_unique<FrameChannel>(here);
     return process;
 }
 
@@ -174,15 +171,15 @@ void EditorProcess::handleFrame(char frameKind, std::string_view payload) {
 void EditorProcess::processEnded() {
     BridgeHost* told = host;
     std::string reason = "editor process ended";
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+    platform::ChildExit exit;
+    if (platform::collectChildExit(pid, exit) == platform::ChildState::kEnded) {
         // 127: the loader found no library it needs; the program's check says which.
         std::string cannotStart;
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 127 &&
+        if (exit.how == platform::ChildExit::How::kExited && exit.number == 127 &&
             checkEditorProgram(program, cannotStart) == EditorProgramCheck::kFailed)
             reason = cannotStart;
         else
-            reason += ": " + describeExit(status);
+            reason += ": " + describeExit(exit);
         pid = 0;
     }
     const bool alreadySaid = endExplained;

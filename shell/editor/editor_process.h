@@ -3,14 +3,13 @@
 // for it.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "editor/bridge_host.h"
+#include "platform/child_process.h"
 
 namespace Steinberg {
 class FUnknown;
@@ -72,7 +71,7 @@ private:
     BridgeHost* host = nullptr;  // cleared by close: nothing reaches the host afterwards
     std::unique_ptr<editor_link::FrameChannel> channel;
     std::string program;
-    pid_t pid = 0;
+    platform::ProcessId pid = 0;
     platform::ReadableWatch* readableWatch = nullptr;
     platform::RepeatingTimer* timer = nullptr;
     bool endExplained = false;  // the process said why it is ending: its end is no news

@@ -3,13 +3,6 @@
 // module unloads.
 #include "editor/editor_program_check.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -18,6 +11,7 @@
 #include <thread>
 
 #include "editor/editor_spawn.h"
+#include "platform/descriptors.h"
 
 namespace tarnu {
 
@@ -30,7 +24,7 @@ constexpr int kCheckLimitMs = 5000;
 constexpr std::size_t kMostErrorBytes = 4096;
 
 // Why the program could not start, from its exit and what it wrote on standard error.
-std::string failureReason(int status, const std::string& said) {
+std::string failureReason(const platform::ChildExit& exit, const std::string& said) {
     std::string why;
     const std::string loader = "error while loading shared libraries: ";
     const std::size_t at = said.find(loader);
@@ -42,7 +36,7 @@ std::string failureReason(int status, const std::string& said) {
         if (why.size() > 200)
             why.resize(200);
         if (why.empty())
-            why = describeExit(status);
+            why = describeExit(exit);
     }
     return "the editor program cannot start: " + why;
 }
@@ -85,21 +79,21 @@ private:
     // Called with the lock held.
     Check* start(const std::string& program) {
         Check* check = byProgram.emplace(program, std::make_unique<Check>()).first->second.get();
-        int pipeEnds[2];
-        if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+        int errors = -1, errorsInChild = -1;
+        if (!platform::openPipe(errors, errorsInChild)) {
             check->state = EditorProgramCheck::kPassed;  // no way to ask: let the editor try
             return check;
         }
         std::string spawnProblem;
-        const pid_t pid = spawnEditorCheck(program, pipeEnds[1], spawnProblem);
-        close(pipeEnds[1]);
+        const platform::ProcessId pid = spawnEditorCheck(program, errorsInChild, spawnProblem);
+        platform::closeDescriptor(errorsInChild);
         if (pid == 0) {
-            close(pipeEnds[0]);
+            platform::closeDescriptor(errors);
             check->state = EditorProgramCheck::kFailed;
             check->reason = spawnProblem;
             return check;
         }
-        check->thread = std::thread([this, check, pid, errors = pipeEnds[0]] {
+        check->thread = std::thread([this, check, pid, errors] {
             std::string said;
             const auto until =
                 std::chrono::steady_clock::now() + std::chrono::milliseconds(kCheckLimitMs);
@@ -111,32 +105,31 @@ private:
                     timedOut = true;
                     break;
                 }
-                pollfd p{errors, POLLIN, 0};
-                const int ready = poll(&p, 1, static_cast<int>(left.count()));
-                if (ready < 0 && errno == EINTR)
-                    continue;
-                if (ready <= 0)
-                    continue;
                 char buffer[512];
-                const ssize_t n = read(errors, buffer, sizeof buffer);
-                if (n < 0 && errno == EINTR)
+                std::size_t n = 0;
+                const platform::Transfer read = platform::readWithin(
+                    errors, buffer, sizeof buffer, static_cast<int>(left.count()), n);
+                if (read == platform::Transfer::kWouldBlock)
                     continue;
-                if (n <= 0)
+                if (read == platform::Transfer::kEnded)
                     break;  // the program exited (or closed its standard error)
                 if (said.size() < kMostErrorBytes)
-                    said.append(buffer, static_cast<std::size_t>(n));
+                    said.append(buffer, n);
             }
-            close(errors);
+            platform::closeDescriptor(errors);
+            // Still our unreaped child: the id cannot have been reused.
             if (timedOut)
-                kill(pid, SIGKILL);  // still our unreaped child: the id cannot have been reused
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
+                platform::killChildProcess(pid);
+            platform::ChildExit exit;
+            // Collected by the host instead: no news of a failure.
+            const bool collected =
+                platform::waitForChildExit(pid, exit) == platform::ChildState::kEnded;
             std::lock_guard<std::mutex> lock(mutex);
-            const bool passed = timedOut || (WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            const bool passed = timedOut || !collected ||
+                                (exit.how == platform::ChildExit::How::kExited && exit.number == 0);
             check->state = passed ? EditorProgramCheck::kPassed : EditorProgramCheck::kFailed;
             if (!passed)
-                check->reason = failureReason(status, said);
+                check->reason = failureReason(exit, said);
             changed.notify_all();
         });
         return check;

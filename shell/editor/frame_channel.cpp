@@ -1,14 +1,9 @@
-// Frame channel over a non-blocking stream socket. Writes use MSG_NOSIGNAL: a peer that died
-// must not raise SIGPIPE in the host.
+// Frame channel over a non-blocking stream socket. Writes raise no SIGPIPE: a peer that died
+// must not end the host.
 #include "editor/frame_channel.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "editor/editor_frames.h"
+#include "platform/descriptors.h"
 
 namespace tarnu::editor_link {
 
@@ -18,18 +13,14 @@ void appendFrameLength(std::string& out, std::uint32_t length) {
 }
 
 FrameChannel::FrameChannel(int fd) : socket(fd) {
-    if (socket >= 0) {
-        const int flags = fcntl(socket, F_GETFL);
-        if (flags >= 0)
-            fcntl(socket, F_SETFL, flags | O_NONBLOCK);
-    }
+    if (socket >= 0)
+        platform::setNonBlocking(socket);
 }
 
 FrameChannel::~FrameChannel() { close(); }
 
 void FrameChannel::close() {
-    if (socket >= 0)
-        ::close(socket);
+    platform::closeDescriptor(socket);
     socket = -1;
     out.clear();
     outSent = 0;
@@ -55,17 +46,14 @@ bool FrameChannel::flush() {
     if (socket < 0)
         return false;
     while (outSent < out.size()) {
-        const ssize_t n =
-            ::send(socket, out.data() + outSent, out.size() - outSent, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            outSent += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        std::size_t n = 0;
+        const platform::Transfer sent =
+            platform::sendNow(socket, out.data() + outSent, out.size() - outSent, n);
+        if (sent == platform::Transfer::kWouldBlock)
             break;
-        return false;  // EPIPE, ECONNRESET: the peer is gone
+        if (sent == platform::Transfer::kEnded)
+            return false;  // the peer is gone
+        outSent += n;
     }
     if (outSent == out.size()) {
         out.clear();
@@ -85,27 +73,24 @@ bool FrameChannel::receive(const FrameHandler& onFrame, const DropHandler& onDro
     std::size_t taken = 0;
     bool open = true;
     while (taken < budget) {
-        const ssize_t n = ::recv(socket, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n > 0) {
-            taken += static_cast<std::size_t>(n);
-            std::size_t start = 0;
-            if (skipping > 0) {
-                const std::size_t skip =
-                    skipping < static_cast<std::uint64_t>(n) ? static_cast<std::size_t>(skipping)
-                                                             : static_cast<std::size_t>(n);
-                skipping -= skip;
-                start = skip;
-            }
-            in.append(buffer + start, static_cast<std::size_t>(n) - start);
-            parse(onFrame, onDrop);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        std::size_t n = 0;
+        const platform::Transfer received = platform::receiveNow(socket, buffer, sizeof buffer, n);
+        if (received == platform::Transfer::kWouldBlock)
             break;
-        open = false;  // 0: the peer closed its end; anything else: the socket failed
-        break;
+        if (received == platform::Transfer::kEnded) {
+            open = false;  // the peer closed its end, or the socket failed
+            break;
+        }
+        taken += n;
+        std::size_t start = 0;
+        if (skipping > 0) {
+            const std::size_t skip =
+                skipping < static_cast<std::uint64_t>(n) ? static_cast<std::size_t>(skipping) : n;
+            skipping -= skip;
+            start = skip;
+        }
+        in.append(buffer + start, n - start);
+        parse(onFrame, onDrop);
     }
     return open;
 }
