@@ -1,11 +1,9 @@
 // The editor program beside the module binary, found from this code's own address.
 #include "editor/editor_program.h"
 #include "editor/editor_program_check.h"
-
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <cstdlib>
+#include "platform/child_process.h"
+#include "platform/module_image.h"
+#include "platform/window_system.h"
 
 namespace tarnu {
 
@@ -17,10 +15,8 @@ std::string& overridePath() {
 }
 
 std::string besideThisBinary() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<const void*>(&besideThisBinary), &info) == 0 || !info.dli_fname)
-        return std::string();
-    std::string path = info.dli_fname;
+    const std::string path =
+        platform::loadedImagePath(reinterpret_cast<const void*>(&besideThisBinary));
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos)
         return std::string();
@@ -31,7 +27,7 @@ std::string besideThisBinary() {
 
 std::string editorProgramPath() {
     const std::string path = overridePath().empty() ? besideThisBinary() : overridePath();
-    if (path.empty() || access(path.c_str(), X_OK) != 0)
+    if (path.empty() || !platform::canStartProgram(path))
         return std::string();
     return path;
 }
@@ -42,9 +38,9 @@ std::string editorUnavailableReason() {
     const std::string program = editorProgramPath();
     if (program.empty())
         return "no editor program in plugin";
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !display[0])
-        return "no X display";
+    const std::string noWindows = platform::windowSystemUnavailableReason();
+    if (!noWindows.empty())
+        return noWindows;
     std::string reason;
     if (checkEditorProgram(program, reason) == EditorProgramCheck::kFailed)
         return reason;

@@ -1,10 +1,9 @@
 // UI folder lookup: the loader names the image, path rules find the folder.
 #include "editor/ui_root.h"
 
-#include <dlfcn.h>
-
 #include "editor/ui_paths.h"
 #include "platform/files.h"
+#include "platform/module_image.h"
 
 namespace tarnu {
 
@@ -22,12 +21,10 @@ std::string uiRootForImagePath(const std::string& imagePath) {
 } // namespace tarnu
 
 std::string tarnuUiRootForImageAddress(const void* address) try {
-    if (!address)
+    const std::string image = tarnu::platform::loadedImagePath(address);
+    if (image.empty())
         return std::string();
-    Dl_info info{};
-    if (dladdr(address, &info) == 0 || !info.dli_fname || !info.dli_fname[0])
-        return std::string();
-    return tarnu::uiRootForImagePath(info.dli_fname);
+    return tarnu::uiRootForImagePath(image);
 } catch (...) {
     return std::string();
 }

@@ -13,6 +13,7 @@
 #include "editor/editor_size.h"
 #include "editor/ui_root.h"
 #include "platform/repeating_timer.h"
+#include "platform/window_system.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "public.sdk/source/common/pluginview.h"
 
@@ -139,7 +140,7 @@ public:
 
 private:
     static bool isOurPlatform(FIDString type) {
-        return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0;
+        return type && std::strcmp(type, platform::hostWindowType()) == 0;
     }
 
     // Ticks the controller as its own clock does (the editor's socket has a timer of its own).
