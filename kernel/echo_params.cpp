@@ -22,15 +22,7 @@ const float MACRO_DEFAULTS[PARAMETER_ID_COUNT] = {
     120.0f, 5.0f,  11.0f, 0.5f, 1.0f, 1.0f, 220.0f, 6000.0f, 0.4f, 0.2f,  1.0f,   0.15f, 1.0f,
     0.5f,   0.0f,  0.9f,  0.0f, 0.0f, 0.35f, 0.0f,  0.3f,    0.0f, -24.0f, 4.0f, 6.0f};
 
-namespace {
-
-struct ParameterLimit {
-  double low;
-  double high;
-  bool whole;  // rounded half up before limiting
-};
-
-constexpr ParameterLimit LIMITS[PARAMETER_ID_COUNT] = {
+const ParameterLimit PARAMETER_LIMITS[PARAMETER_ID_COUNT] = {
     {BPM_MIN, BPM_MAX, false},
     {0, DIVISION_COUNT - 1, true},
     {0, DIVISION_COUNT - 1, true},
@@ -57,6 +49,8 @@ constexpr ParameterLimit LIMITS[PARAMETER_ID_COUNT] = {
     {COMP_RATIO_MIN, COMP_RATIO_MAX, false},
     {0, COMP_MAKEUP_MAX_DB, false}};
 
+namespace {
+
 bool sameId(const char* a, const char* b) {
   while (*a != '\0' && *a == *b) {
     ++a;
@@ -71,12 +65,16 @@ double wholeWithin(double x, double low, double high) { return kmath::clamp(kmat
 
 }  // namespace
 
-bool setParameter(BrisquelleState& state, const char* id, double value) {
-  if (id == nullptr) return false;
-  int index = 0;
-  while (index < PARAMETER_ID_COUNT && !sameId(PARAMETER_IDS[index], id)) ++index;
-  if (index == PARAMETER_ID_COUNT) return false;
-  const ParameterLimit& limit = LIMITS[index];
+int parameterIndex(const char* id) {
+  if (id == nullptr) return -1;
+  for (int index = 0; index < PARAMETER_ID_COUNT; ++index)
+    if (sameId(PARAMETER_IDS[index], id)) return index;
+  return -1;
+}
+
+bool setParameterAt(BrisquelleState& state, int index, double value) {
+  if (index < 0 || index >= PARAMETER_ID_COUNT) return false;
+  const ParameterLimit& limit = PARAMETER_LIMITS[index];
   double v = kmath::float32(value);
   if (limit.whole) v = kmath::round(v);
   state.macros[index] = static_cast<float>(kmath::clamp(v, limit.low, limit.high));
@@ -84,9 +82,13 @@ bool setParameter(BrisquelleState& state, const char* id, double value) {
   return true;
 }
 
+bool setParameter(BrisquelleState& state, const char* id, double value) {
+  return setParameterAt(state, parameterIndex(id), value);
+}
+
 bool applyParameter(BrisquelleState& state, double index, double value) {
   for (int i = 0; i < PARAMETER_ID_COUNT; ++i) {
-    if (index == i) return setParameter(state, PARAMETER_IDS[i], value);
+    if (index == i) return setParameterAt(state, i, value);
   }
   return false;
 }

@@ -32,14 +32,26 @@ constexpr double COMP_RELEASE_SECONDS = 0.18;
 constexpr int PARAMETER_ID_COUNT = 25;
 // Parameter ids by index; the index is also the host's parameter id.
 extern const char* const PARAMETER_IDS[PARAMETER_ID_COUNT];
+
+// What a set value is limited to, by index (the shell's parameter table names the same ranges).
+struct ParameterLimit {
+  double low;
+  double high;
+  bool whole;  // rounded half up before limiting
+};
+extern const ParameterLimit PARAMETER_LIMITS[PARAMETER_ID_COUNT];
 // Delay length in beats by division index (float32 values).
 extern const float DIVISION_BEATS[DIVISION_COUNT];
 // Raw default of every parameter by index (float32 values).
 extern const float MACRO_DEFAULTS[PARAMETER_ID_COUNT];
 
-// Stores the limited value under `id` (NUL-terminated, exact match) and re-derives everything.
+// The index of `id` (NUL-terminated, exact match), or -1.
+int parameterIndex(const char* id);
+// Stores the limited value at index 0..24 and re-derives everything; false for any other index.
+bool setParameterAt(BrisquelleState& state, int index, double value);
+// setParameterAt for the index of `id`; false for an unknown id.
 bool setParameter(BrisquelleState& state, const char* id, double value);
-// As setParameter for the id at a whole index 0..24; false for any other index.
+// setParameterAt for a whole index 0..24; false for any other index (a fractional one too).
 bool applyParameter(BrisquelleState& state, double index, double value);
 void applyMacros(BrisquelleState& state);
 double syncedDelaySeconds(double bpm, double division);
