@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "echo_params.h"
 #include "kernel_abi.h"
 
 namespace {
@@ -24,8 +25,9 @@ void runEcho(benchmark::State& st, bool everyStage) {
     return;
   }
   if (everyStage) {
-    for (uint32_t p : {17u, 19u, 21u}) abi.pushEvent(handle, 1, 0, p, 1);
-    abi.pushEvent(handle, 1, 0, 14, 0.5);
+    for (const char* stage : {"verb.on", "sat.on", "comp.on"})
+      abi.pushEvent(handle, KERNEL_EVENT_PARAMETER, 0, parameterIndex(stage), 1);
+    abi.pushEvent(handle, KERNEL_EVENT_PARAMETER, 0, parameterIndex("mix.duck"), 0.5);
   }
   // 64 blocks of noise made up front, so the timing holds only the copy in and the echo.
   static float noise[64][256];

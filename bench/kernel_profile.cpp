@@ -7,6 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "echo_params.h"
 #include "kernel_abi.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +23,8 @@ int main(int argc, char** argv) {
   abi.outputView(handle, &out, &length);
   if (handle == 0 || length != 256) return 1;
   if (everyStage)
-    for (uint32_t p : {17u, 19u, 21u}) abi.pushEvent(handle, KERNEL_EVENT_PARAMETER, 0, p, 1);
+    for (const char* stage : {"verb.on", "sat.on", "comp.on"})
+      abi.pushEvent(handle, KERNEL_EVENT_PARAMETER, 0, parameterIndex(stage), 1);
   uint32_t seed = 1u;
   double sum = 0;
   for (long b = 0; b < blocks; ++b) {

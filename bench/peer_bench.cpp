@@ -23,13 +23,14 @@
 #include "host/host_application.h"
 #include "host/module.h"
 #include "host/plugin_instance.h"
+#include "params/parameter_table.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
 namespace {
 
 constexpr const char* CALF = "http://calf.sourceforge.net/plugins/";
-// Brisquelle's stage switches ("verb.on", "sat.on", "comp.on") by parameter id.
-constexpr Steinberg::Vst::ParamID STAGE_SWITCHES[] = {17, 19, 21};
+// Brisquelle's stage switches, by path in its parameter table.
+constexpr const char* STAGE_SWITCHES[] = {"verb.on", "sat.on", "comp.on"};
 
 double threadSeconds() {
   timespec t{};
@@ -173,7 +174,7 @@ class Brisquelle : public Subject {
       return;
     }
     if (everyStage)
-      for (Steinberg::Vst::ParamID id : STAGE_SWITCHES) instance.queueParameterChange(id, 0, 1.0);
+      for (const char* path : STAGE_SWITCHES) instance.queueParameterChange(tarnu_param_find(path)->id, 0, 1.0);
     ready = true;
   }
   bool ok() const override { return ready; }
