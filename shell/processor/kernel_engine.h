@@ -157,9 +157,8 @@ class KernelEngine {
   // The current plain value of a parameter: the one store the state, the republication and the
   // audio thread's events share.
   void storeParam(uint32_t index, double value) { params[index].store(value, std::memory_order_relaxed); }
-  // Stores every queued parameter value in queue order; true when one was carried over from an
-  // earlier block.
-  bool storeQueuedParameters();
+  // Stores every queued parameter value in queue order.
+  void storeQueuedParameters();
   // Marks the parameters of queued events [begin, end) in `skip`.
   void markParameters(int32_t begin, int32_t end, bool* skip) const;
   void traceEvent(uint32_t frame, int kind, uint32_t a, double value, const char* source, double status) const;

@@ -94,21 +94,24 @@ void KernelEngine::processBlock(const float* const* inputs, int inputChannels, f
 
 void KernelEngine::flushBlock() {
   events.sortBySampleOffset();
-  // Points carried over by the converter are not queued again by the processor: without the mark
-  // their values would never reach the kernel.
-  if (storeQueuedParameters()) paramsDirty.store(true, std::memory_order_release);
-  events.clear();
-}
-
-bool KernelEngine::storeQueuedParameters() {
-  bool carriedOver = false;
+  storeQueuedParameters();
+  // The processor queues this block's points again for the next block; the points the converter
+  // carried over from earlier blocks stay queued with their host frames. So each point reaches the
+  // kernel once, on its own frame: republishing the stored values would send them early, and the
+  // points queued again a second time. Notes are dropped.
+  int32_t kept = 0;
   for (int32_t i = 0; i < events.count; ++i) {
     const EngineEvent& e = events.entries[i];
-    if (e.kind != EngineEventKind::parameter) continue;
-    storeParam(e.index, e.value);
-    carriedOver = carriedOver || e.stamped;
+    if (e.kind == EngineEventKind::parameter && e.stamped) events.entries[kept++] = e;
   }
-  return carriedOver;
+  events.count = kept;
+}
+
+void KernelEngine::storeQueuedParameters() {
+  for (int32_t i = 0; i < events.count; ++i) {
+    const EngineEvent& e = events.entries[i];
+    if (e.kind == EngineEventKind::parameter) storeParam(e.index, e.value);
+  }
 }
 
 void KernelEngine::markParameters(int32_t begin, int32_t end, bool* skip) const {

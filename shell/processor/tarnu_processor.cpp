@@ -167,8 +167,8 @@ tresult PLUGIN_API TarnuProcessor::process(ProcessData& data) try {
     queueNoteEvents(data.inputEvents);
 
     if (data.numSamples <= 0) {
-        // The flush stores the values for the state; queueing them again lets them reach the
-        // kernel with the next block as well.
+        // The flush stores the values for the state and drops the block's points; queueing
+        // them again sends them to the kernel with the next block, once.
         engine.processBlock(nullptr, 0, nullptr, 0, 0);
         queueParameterChanges(data.inputParameterChanges);
         return kResultOk;
