@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <cstdlib>
 #include <new>
+
+#include "avx2_switch.h"
 
 namespace tarnu {
 namespace {
@@ -44,17 +45,6 @@ void widen(const float* table, double* wide, double* sums) {
     }
     sums[p] = s;
   }
-}
-
-bool chooseAvx2() {
-#if defined(__x86_64__) && defined(__GNUC__)
-  const char* baseline = std::getenv("TARNU_KERNEL_BASELINE");
-  if (baseline != nullptr && std::strcmp(baseline, "1") == 0) return false;
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-#else
-  return false;
-#endif
 }
 
 }  // namespace
@@ -113,7 +103,7 @@ bool RateConverter::configure(RateFraction r, int maxBlock) {
   widen(outTable.get(), outWide.get(), outputRowSums);
 
   rate = r;
-  avx2 = chooseAvx2();
+  avx2 = avx2PathsChosen();
   fifoFrames = frames;
   inputFifo = std::move(in);
   outputFifo = std::move(out);
