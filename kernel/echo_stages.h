@@ -7,9 +7,6 @@
 #include "echo_processor.h"
 #include "gain_track.h"
 
-// True when the piece may run as stages: the delay line's stage conditions hold and no input
-// sample is large enough to overflow its feedback filters. Otherwise the frame-by-frame chain,
-// whose line writes guard against a non-finite value, runs the piece.
 // The six smoothed values over a piece, with the width node's weights they give: a value per
 // frame while the smoothers move (mask -1), or only the first entries (mask 0) when they have
 // settled.
@@ -33,6 +30,9 @@ void echoMixStageAvx2(const BrisquelleState& state, const EchoSmoothed& s, int f
                       const double* in, double* signal);
 void echoOutputStageAvx2(const EchoSmoothed& s, const EchoBlock& piece, const double* signal);
 
+// True when the piece may run as stages: the delay line's stage conditions hold and no input
+// sample is large enough to overflow its feedback filters. Otherwise the frame-by-frame chain,
+// whose line writes guard against a non-finite value, runs the piece.
 bool echoStagesHold(const BrisquelleState& state, const EchoBlock& piece);
 
 void runEchoStages(BrisquelleState& state, const EchoBlock& piece);
