@@ -8,6 +8,10 @@ include paths resolve it (the file's own folder, shell/, the checkout root, kern
 and must land in the same room or in a room of a lower layer. Rooms of one layer never include
 each other, so no two rooms can depend on each other both ways. A folder under shell/ that has no
 place in the order is an error too: a new room is placed here first.
+
+The plug-in's rooms above the bottom layer include, in angle brackets, only the C++ standard
+library and the compiler's SIMD intrinsics: every other system header belongs in shell/platform.
+The editor process, the host library and the tools are programs of this machine and may.
 """
 
 import os
@@ -32,8 +36,23 @@ LAYERS = [
 ]
 
 LAYER_OF = {room: index for index, rooms in enumerate(LAYERS) for room in rooms}
+# The plug-in's rooms held to standard headers: those between the bottom layer and the module.
+PLATFORM_FREE = {room for rooms in LAYERS[1:LAYERS.index(["bundle"]) + 1] for room in rooms}
+STANDARD_HEADERS = set("""
+    algorithm any array atomic bitset cassert cctype cerrno cfenv cfloat charconv chrono cinttypes
+    climits clocale cmath codecvt complex condition_variable csetjmp csignal cstdarg cstddef cstdint
+    cstdio cstdlib cstring ctime cuchar cwchar cwctype deque exception execution filesystem
+    forward_list fstream functional future initializer_list iomanip ios iosfwd iostream istream
+    iterator limits list locale map memory memory_resource mutex new numeric optional ostream queue
+    random ratio regex scoped_allocator set shared_mutex sstream stack stdexcept streambuf string
+    string_view system_error thread tuple type_traits typeindex typeinfo unordered_map
+    unordered_set utility valarray variant vector
+    emmintrin.h immintrin.h xmmintrin.h
+""".split())
+SDK_PREFIXES = ("pluginterfaces/", "public.sdk/", "base/source/", "base/thread/")
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp", ".mm")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+ANGLE_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
 INCLUDE_ROOTS = ["shell", ".", "kernel", "kernel/math"]
 
 
@@ -60,6 +79,15 @@ def resolve(root, source, name):
     return None
 
 
+def is_system_header(root, source, name):
+    """Whether an angle-bracket include names a header of the system rather than the C++ standard
+    library, the SDK or one of our rooms."""
+    if name in STANDARD_HEADERS or name.startswith(SDK_PREFIXES):
+        return False
+    target = resolve(root, source, name)
+    return not (target and room_of(target))
+
+
 def sources(root):
     for top in sorted({room.split("/")[0] for room in LAYER_OF}):
         for folder, dirs, files in os.walk(os.path.join(root, top)):
@@ -83,6 +111,11 @@ def main():
         room = room_of(source)
         with open(os.path.join(root, source), encoding="utf-8", errors="replace") as text:
             for number, line in enumerate(text, 1):
+                angle = ANGLE_INCLUDE.match(line)
+                if angle and room in PLATFORM_FREE and is_system_header(root, source,
+                                                                        angle.group(1)):
+                    problems.append(f"{source}:{number}: {room} includes <{angle.group(1)}>, a "
+                                    f"system header: platform needs go through shell/platform")
                 match = INCLUDE.match(line)
                 if not match:
                     continue
