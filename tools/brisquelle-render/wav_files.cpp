@@ -41,10 +41,27 @@ sf_count_t memoryWrite(const void*, sf_count_t, void*) { return 0; }
 
 sf_count_t memoryTell(void* user) { return static_cast<sf_count_t>(static_cast<StereoReader::Memory*>(user)->position); }
 
-// The frames a header claims, whatever the format. libsndfile measures a seekable file and quietly
-// cuts a claim to what the file holds; reading the same first bytes as a stream, it cannot measure
-// and reports the claim itself. -1 when that reading names no count (the header does not fit the
-// bytes a pipe holds, or it gives no length).
+// The containers whose header says how long their data is. Compressed formats (FLAC, Ogg, MPEG)
+// are left to their decoders, which libsndfile does not run safely on every stream of bytes.
+bool statesItsLength(int format) {
+  switch (format & SF_FORMAT_TYPEMASK) {
+    case SF_FORMAT_WAV:
+    case SF_FORMAT_WAVEX:
+    case SF_FORMAT_RF64:
+    case SF_FORMAT_W64:
+    case SF_FORMAT_AIFF:
+    case SF_FORMAT_CAF:
+    case SF_FORMAT_AU:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The frames a container's header claims. libsndfile measures a seekable file and quietly cuts a
+// claim to what the file holds; reading the same first bytes as a stream, it cannot measure and
+// reports the claim itself. -1 when that reading names no count (the header does not fit the bytes
+// a pipe holds, or it gives no length).
 sf_count_t claimedFrames(const uint8_t* head, std::size_t size) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
@@ -90,7 +107,7 @@ bool StereoReader::open(const std::string& path, std::string& error) {
   channels_ = info.channels;
   rate_ = info.samplerate;
   claimed_ = info.frames;
-  if (info.seekable) {
+  if (info.seekable && statesItsLength(info.format)) {
     const std::vector<uint8_t> head = headOf(path);
     headerClaim_ = claimedFrames(head.data(), head.size());
   }
@@ -110,7 +127,7 @@ bool StereoReader::openBytes(const uint8_t* bytes, std::size_t size, const std::
   channels_ = info.channels;
   rate_ = info.samplerate;
   claimed_ = info.frames;
-  headerClaim_ = claimedFrames(bytes, size);
+  if (statesItsLength(info.format)) headerClaim_ = claimedFrames(bytes, size);
   return check(error);
 }
 
