@@ -189,7 +189,8 @@ std::string aiff(uint64_t frames, size_t heldBytes) {
 }
 
 // Each header claims more than its file holds, far more (lying) or a file's worth more
-// (truncated); read from a file or from a pipe, the tool refuses it before writing anything.
+// (truncated); read from a file or from a pipe, the tool refuses it before writing anything. A pipe
+// is read only as a container that states its length.
 TEST_F(RenderTool, LyingOrUnreadableInputFailsWithAMessageAndNoOutput) {
     struct Case {
         const char* name;
@@ -211,9 +212,14 @@ TEST_F(RenderTool, LyingOrUnreadableInputFailsWithAMessageAndNoOutput) {
         {"AIFF truncated", aiff(48000, 400), "claims 48000 frames, but the file holds 200",
          "ends after 200 of the 48000 frames its header claims"},
         {"garbage", std::string(5000, 'x'), "cannot read", "cannot read"},
+        // MPEG audio, which libsndfile cannot read safely from a stream (tried from a pipe only).
+        {"MPEG", std::string("\xff\xff\x04\x00\x20\x00\x00\x16\xff\xff\x04\x00\x20\x00\x00\x16\x00\x00\x41\x56", 20),
+         "", "from a pipe only WAV, RF64, W64, AIFF, CAF or AU input is read"},
     };
     for (const Case& c : cases) {
         for (const bool throughPipe : {false, true}) {
+            if (!throughPipe && c.fromFile.empty())
+                continue;
             SCOPED_TRACE(std::string(c.name) + (throughPipe ? " from a pipe" : " from a file"));
             const std::string input = dir + "in";
             std::remove(input.c_str());

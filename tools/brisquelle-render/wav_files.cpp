@@ -2,10 +2,13 @@
 #include "wav_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -58,6 +61,40 @@ bool statesItsLength(int format) {
   }
 }
 
+// Whether the first bytes of a stream open one of the containers above. libsndfile's other stream
+// readers are not safe on every stream of bytes (its MPEG reader overflows a heap buffer on some),
+// so a stream is only read as one of these.
+bool opensAContainer(const uint8_t* b, std::size_t n) {
+  auto at = [&](std::size_t offset, const char* tag) { return n >= offset + 4 && std::memcmp(b + offset, tag, 4) == 0; };
+  return ((at(0, "RIFF") || at(0, "RF64")) && at(8, "WAVE")) || at(0, "riff") ||
+         (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) || at(0, "caff") || at(0, ".snd") || at(0, "dns.");
+}
+
+// The first bytes of the pipe `fd`, copied with tee(2), so libsndfile still reads them afterwards.
+// False when `fd` is no pipe.
+bool peekPipe(int fd, uint8_t* into, std::size_t want, std::size_t& got) {
+  got = 0;
+  int copy[2];
+  if (::pipe2(copy, O_CLOEXEC) != 0) return false;
+  bool ok = true;
+  for (;;) {
+    // tee copies what the pipe holds without taking it; it waits while the pipe is empty.
+    const ssize_t n = ::tee(fd, copy[1], want, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ok = false;
+      break;
+    }
+    got = static_cast<std::size_t>(::read(copy[0], into, static_cast<std::size_t>(n)) == n ? n : 0);
+    pollfd p{fd, POLLIN, 0};
+    if (got >= want || n == 0 || (::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP))) break;
+    ::usleep(1000);  // the writer has not sent the first bytes yet
+  }
+  ::close(copy[0]);
+  ::close(copy[1]);
+  return ok;
+}
+
 // The frames a container's header claims. libsndfile measures a seekable file and quietly cuts a
 // claim to what the file holds; reading the same first bytes as a stream, it cannot measure and
 // reports the claim itself. -1 when that reading names no count (the header does not fit the bytes
@@ -80,12 +117,10 @@ sf_count_t claimedFrames(const uint8_t* head, std::size_t size) {
   return frames;
 }
 
-// The first bytes of the file at `path`, as many as a header can use.
-std::vector<uint8_t> headOf(const std::string& path) {
+// The first bytes of the open file `fd`, as many as a header can use.
+std::vector<uint8_t> headOf(int fd) {
   std::vector<uint8_t> head(1 << 20);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  ssize_t got = fd < 0 ? -1 : ::pread(fd, head.data(), head.size(), 0);
-  if (fd >= 0) ::close(fd);
+  const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
   head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
   return head;
 }
@@ -94,12 +129,27 @@ std::vector<uint8_t> headOf(const std::string& path) {
 
 StereoReader::~StereoReader() {
   if (file_ != nullptr) sf_close(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool StereoReader::open(const std::string& path, std::string& error) {
-  SF_INFO info{};
-  file_ = sf_open(path.c_str(), SFM_READ, &info);
   name_ = path;
+  fd_ = path == "-" ? ::dup(STDIN_FILENO) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat file {};
+  if (fd_ < 0 || ::fstat(fd_, &file) != 0) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(file.st_mode)) {
+    uint8_t head[12];
+    std::size_t got = 0;
+    if (!peekPipe(fd_, head, sizeof head, got) || !opensAContainer(head, got)) {
+      error = "cannot read " + path + ": from a pipe only WAV, RF64, W64, AIFF, CAF or AU input is read";
+      return false;
+    }
+  }
+  SF_INFO info{};
+  file_ = sf_open_fd(fd_, SFM_READ, &info, SF_FALSE);
   if (file_ == nullptr) {
     error = "cannot read " + path + ": " + sf_strerror(nullptr);
     return false;
@@ -108,7 +158,7 @@ bool StereoReader::open(const std::string& path, std::string& error) {
   rate_ = info.samplerate;
   claimed_ = info.frames;
   if (info.seekable && statesItsLength(info.format)) {
-    const std::vector<uint8_t> head = headOf(path);
+    const std::vector<uint8_t> head = headOf(fd_);
     headerClaim_ = claimedFrames(head.data(), head.size());
   }
   return check(error);

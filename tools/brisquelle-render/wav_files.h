@@ -36,6 +36,7 @@ class StereoReader {
  private:
   bool check(std::string& error);
 
+  int fd_ = -1;  // the file or pipe opened by name, which libsndfile reads but does not close
   SNDFILE* file_ = nullptr;
   std::string name_;
   int channels_ = 0;
