@@ -3,59 +3,44 @@
 // digest of the files it names.
 //   page_facts facts OUT.js
 //   page_facts manifest TEMPLATE UI_FOLDER OUT.json
-#include <charconv>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 
+#include "banks/sha256_hex.h"
+#include "core/json_writer.h"
 #include "echo_params.h"
 #include "echo_processor.h"
-#include "platform/sha256.h"
 #include "params/parameter_table.h"
 
 namespace {
 
-std::string number(double v) {
-    char text[64];
-    const std::to_chars_result r = std::to_chars(text, text + sizeof text, v);
-    return std::string(text, r.ptr);
-}
-
-std::string quoted(const char* text) {
-    std::string out = "\"";
-    for (const char* c = text ? text : ""; *c; ++c) {
-        if (*c == '"' || *c == '\\')
-            out += '\\';
-        out += *c;
-    }
-    return out + "\"";
-}
-
 std::string factsScript() {
-    std::string out =
-        "// Generated at build time from the plug-in's parameter table and the echo's delay rules\n"
-        "// and sample rate.\n"
-        "window.BRISQUELLE_FACTS = {\n  \"params\": [\n";
-    for (std::uint32_t i = 0; i < TARNU_PARAM_COUNT; ++i) {
-        const tarnu_param_desc& d = TARNU_PARAMS[i];
-        out += "    {\"path\":" + quoted(d.path) + ",\"title\":" + quoted(d.title) +
-               ",\"group\":" + quoted(d.group) + ",\"min\":" + number(d.min) +
-               ",\"max\":" + number(d.max) + ",\"step\":" + number(d.step) +
-               ",\"default\":" + number(d.defaultValue) + ",\"units\":" + quoted(d.units) + "}";
-        out += i + 1 < TARNU_PARAM_COUNT ? ",\n" : "\n";
+    std::string facts;
+    tarnu::JsonWriter json(facts);
+    json.beginObject().key("params").beginArray();
+    for (const tarnu_param_desc& d : TARNU_PARAMS) {
+        json.beginObject();
+        json.key("path").string(d.path).key("title").string(d.title).key("group").string(d.group);
+        json.key("min").number(d.min).key("max").number(d.max).key("step").number(d.step);
+        json.key("default").number(d.defaultValue).key("units").string(d.units);
+        json.endObject();
     }
-    out += "  ],\n  \"divisionBeats\": [";
-    for (int i = 0; i < DIVISION_COUNT; ++i)
-        out += (i ? "," : "") + number(static_cast<double>(DIVISION_BEATS[i]));
-    out += "],\n  \"bpmMin\": " + number(BPM_MIN) + ",\n  \"bpmMax\": " + number(BPM_MAX) +
-           ",\n  \"minDelaySeconds\": " + number(MIN_DELAY_SECONDS) +
-           ",\n  \"maxDelaySeconds\": " + number(MAX_DELAY_SECONDS) +
-           ",\n  \"maxFolds\": " + number(MAX_FOLDS) +
-           ",\n  \"maxFeedback\": " + number(MAX_FEEDBACK) +
-           ",\n  \"kernelSampleRate\": " + number(BRISQUELLE_SAMPLE_RATE) + "\n};\n";
-    return out;
+    json.endArray().key("divisionBeats").beginArray();
+    for (const float beats : DIVISION_BEATS)
+        json.number(static_cast<double>(beats));
+    json.endArray();
+    json.key("bpmMin").number(BPM_MIN).key("bpmMax").number(BPM_MAX);
+    json.key("minDelaySeconds").number(MIN_DELAY_SECONDS).key("maxDelaySeconds").number(MAX_DELAY_SECONDS);
+    json.key("maxFolds").number(MAX_FOLDS).key("maxFeedback").number(MAX_FEEDBACK);
+    json.key("kernelSampleRate").number(BRISQUELLE_SAMPLE_RATE);
+    json.endObject();
+    return "// Generated at build time from the plug-in's parameter table and the echo's delay rules\n"
+           "// and sample rate.\n"
+           "window.BRISQUELLE_FACTS = " +
+           facts + ";\n";
 }
 
 bool readFile(const std::string& path, std::string& out) {
@@ -98,14 +83,7 @@ int manifest(const std::string& templatePath, const std::string& folder, const s
         }
         bytes += file;
     }
-    std::uint8_t digest[tarnu::platform::kSha256DigestBytes];
-    tarnu::platform::sha256(bytes.data(), bytes.size(), digest);
-    static const char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (const std::uint8_t b : digest) {
-        hex += kHex[b >> 4];
-        hex += kHex[b & 15];
-    }
+    const std::string hex = tarnu::sha256Hex(bytes.data(), bytes.size());
     const std::size_t at = text.find("@SHA256@");
     if (at == std::string::npos) {
         std::fprintf(stderr, "page_facts: %s has no @SHA256@\n", templatePath.c_str());
