@@ -2,20 +2,32 @@
 # Builds the parts whose output is defined bit for bit (kernel, kernel math, rate converter,
 # parameter conversion) once more for x86-64-v3, where the compiler could fuse multiplies and
 # adds, and checks that they still give the same bits: no fused multiply-add instruction in their
-# objects, and their checksum and golden tests pass when the machine can run the build.
+# objects, and their checksum, reference and golden tests pass when the machine can run the build.
+# Warnings are errors here, as in every CI build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=build-x86-64-v3
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DTARNU_WERROR=ON \
   -DCMAKE_C_FLAGS=-march=x86-64-v3 -DCMAKE_CXX_FLAGS=-march=x86-64-v3 >/dev/null
-tests=(kernel_golden_test kernel_math_test processor_rate_converter_test)
+tests=(kernel_golden_test kernel_math_test processor_rate_converter_test processor_rate_converter_reference_test)
 cmake --build "$dir" -j6 --target tarnu_params tarnu_engine_core tarnu_kernel "${tests[@]}" >/dev/null
 
-objects=("$dir"/shell/params/CMakeFiles/tarnu_params.dir/*.o
-         "$dir"/shell/processor/CMakeFiles/tarnu_engine_core.dir/rate_converter.cpp.o
-         "$dir"/kernel/CMakeFiles/tarnu_kernel.dir/*.o
-         "$dir"/kernel/math/CMakeFiles/tarnu_kernel_math.dir/*.o)
-fused=$(objdump -d --no-show-raw-insn "${objects[@]}" | grep -cE '\bv?f(n)?m(add|sub)[0-9]*[ps][sd]\b' || true)
+# Every pattern must name objects: one that matches nothing (a renamed target or file) fails the
+# check instead of leaving its objects unchecked.
+objects=()
+for pattern in 'shell/params/CMakeFiles/tarnu_params.dir/*.o' \
+               'shell/processor/CMakeFiles/tarnu_engine_core.dir/rate_converter*.cpp.o' \
+               'kernel/CMakeFiles/tarnu_kernel.dir/*.o' \
+               'kernel/math/CMakeFiles/tarnu_kernel_math.dir/*.o'; do
+  matched=("$dir"/$pattern)
+  if [ ! -e "${matched[0]}" ]; then
+    echo "check-march: no object matches $dir/$pattern" >&2
+    exit 1
+  fi
+  objects+=("${matched[@]}")
+done
+disassembly=$(objdump -d --no-show-raw-insn "${objects[@]}")
+fused=$(grep -cE '\bv?f(n)?m(add|sub)[0-9]*[ps][sd]\b' <<<"$disassembly" || true)
 if [ "$fused" != 0 ]; then
   echo "check-march: $fused fused multiply-add instructions in the bit-defined objects" >&2
   exit 1

@@ -23,7 +23,7 @@ if ! command -v clang-14 >/dev/null || ! command -v clang++-14 >/dev/null; then
 fi
 
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$fuzz_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTARNU_FUZZ=ON >"$fuzz_build.configure.log" 2>&1 || {
+  -DTARNU_FUZZ=ON -DTARNU_WERROR=ON >"$fuzz_build.configure.log" 2>&1 || {
   cat "$fuzz_build.configure.log" >&2
   exit 1
 }

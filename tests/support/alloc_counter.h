@@ -133,9 +133,13 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
 
 #endif
 
+// Every delete frees through this one function, kept out of line: a free inlined next to the
+// operator new its caller sees makes GCC warn of a mismatched pair (-Wmismatched-new-delete).
+[[gnu::noinline]] static void tarnuRelease(void* p) noexcept { std::free(p); }
+
 void* operator new[](std::size_t n) { return operator new(n); }
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { tarnuRelease(p); }
+void operator delete[](void* p) noexcept { tarnuRelease(p); }
+void operator delete(void* p, std::size_t) noexcept { tarnuRelease(p); }
+void operator delete[](void* p, std::size_t) noexcept { tarnuRelease(p); }
