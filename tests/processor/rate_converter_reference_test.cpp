@@ -34,7 +34,8 @@ using tarnu::RateFraction;
 }
 
 // A block of one of several kinds: ordinary noise, noise with NaN, infinities and values near the
-// float range's top scattered in, subnormal noise, or silence.
+// float range's top scattered in, subnormal noise, noise up to the float range's top (whose
+// filtered values may round past it), or silence.
 void fill(std::mt19937_64& random, std::vector<float>& block) {
   const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                             -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(),
@@ -47,6 +48,7 @@ void fill(std::mt19937_64& random, std::vector<float>& block) {
     if (kind == 0 && random() % 64 == 0) x = specials[random() % 8];
     if (kind == 1) x *= 1e-39f;
     if (kind == 2) x = 0.0f;
+    if (kind == 3) x *= std::numeric_limits<float>::max();
   }
 }
 
