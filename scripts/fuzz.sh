@@ -44,7 +44,8 @@ for exe in "$fuzz_build"/fuzz/*_fuzz; do
     cp -R "$root/fuzz/corpus/$name/." "$corpus/"
   fi
   if [ "$mode" = smoke ]; then
-    limit=(-runs="$smoke_runs")
+    # A fixed seed: CI's outcome follows the tree, never a random draw (long runs search afresh).
+    limit=(-runs="$smoke_runs" -seed=1)
   else
     limit=(-max_total_time="$seconds")
   fi
