@@ -18,7 +18,8 @@ void run(benchmark::State& state, const KernelAbi& abi) {
     return;
   }
   std::vector<float> in(2 * kBlock), out(2 * kBlock);
-  for (int i = 0; i < kBlock; ++i) in[i] = in[kBlock + i] = static_cast<float>(0.5 * std::sin(0.05 * i));
+  for (int i = 0; i < kBlock; ++i)
+    in[i] = in[kBlock + i] = static_cast<float>(0.5 * std::sin(0.05 * i));
   const float* inputs[2] = {in.data(), in.data() + kBlock};
   float* outputs[2] = {out.data(), out.data() + kBlock};
   const int blocks = static_cast<int>(std::ceil(rate / kBlock));
@@ -38,6 +39,10 @@ void secondOfAudioIdentityKernel(benchmark::State& state) { run(state, identity_
 }  // namespace
 
 BENCHMARK(secondOfAudio)->Arg(48000)->Arg(44100)->Arg(96000)->Unit(benchmark::kMillisecond);
-BENCHMARK(secondOfAudioIdentityKernel)->Arg(48000)->Arg(44100)->Arg(96000)->Unit(benchmark::kMillisecond);
+BENCHMARK(secondOfAudioIdentityKernel)
+    ->Arg(48000)
+    ->Arg(44100)
+    ->Arg(96000)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -46,8 +46,8 @@ void runEcho(benchmark::State& st, bool everyStage) {
     benchmark::DoNotOptimize(out[0]);
   }
   abi.destroy(handle);
-  st.counters["realtime_x"] = benchmark::Counter(BLOCK_SECONDS * static_cast<double>(st.iterations()),
-                                                 benchmark::Counter::kIsRate);
+  st.counters["realtime_x"] = benchmark::Counter(
+      BLOCK_SECONDS * static_cast<double>(st.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_EchoDefaults(benchmark::State& st) { runEcho(st, false); }

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     if (!kernelStatusOk(abi.process(handle, 128))) return 1;
     sum += out[0];
   }
-  std::printf("%s: %ld blocks of 128 frames (%g)\n", everyStage ? "every stage" : "defaults", blocks, sum);
+  std::printf("%s: %ld blocks of 128 frames (%g)\n", everyStage ? "every stage" : "defaults",
+              blocks, sum);
   return 0;
 }

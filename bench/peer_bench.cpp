@@ -49,8 +49,10 @@ std::vector<float> testSignal(double rate, double seconds, int channel) {
     noise = noise * 1664525u + 1013904223u;
     if (i % static_cast<std::size_t>(rate * (channel ? 0.37 : 0.29)) == 0) envelope = 0.7;
     envelope *= 0.9995;
-    const double hum = 0.1 * std::sin(2 * 3.141592653589793 * 110.0 * static_cast<double>(i) / rate);
-    out[i] = static_cast<float>(envelope * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0) + hum);
+    const double hum =
+        0.1 * std::sin(2 * 3.141592653589793 * 110.0 * static_cast<double>(i) / rate);
+    out[i] =
+        static_cast<float>(envelope * (static_cast<double>(noise >> 8) / 8388608.0 - 1.0) + hum);
   }
   return out;
 }
@@ -145,7 +147,8 @@ class Lv2Chain : public Subject {
   }
   void process(const float* const* in, float* const* out, int frames) override {
     // Two scratch pairs taken in turn, so no plug-in runs in place.
-    float* pairs[2][2] = {{scratch[0].data(), scratch[1].data()}, {scratch[2].data(), scratch[3].data()}};
+    float* pairs[2][2] = {{scratch[0].data(), scratch[1].data()},
+                          {scratch[2].data(), scratch[3].data()}};
     const float* const* source = in;
     for (std::size_t k = 0; k < plugins.size(); ++k) {
       float* const* target = k + 1 == plugins.size() ? out : pairs[k % 2];
@@ -169,12 +172,15 @@ class Brisquelle : public Subject {
     }
     if (!instance.open(module, host) || instance.setBusArrangements() != Steinberg::kResultOk ||
         instance.setupProcessing(rate, maxBlock) != Steinberg::kResultOk ||
-        instance.setActive(true) != Steinberg::kResultOk || instance.setProcessing(true) != Steinberg::kResultOk) {
-      std::fprintf(stderr, "peer_bench: Brisquelle does not start at %g Hz: %s\n", rate, instance.error().c_str());
+        instance.setActive(true) != Steinberg::kResultOk ||
+        instance.setProcessing(true) != Steinberg::kResultOk) {
+      std::fprintf(stderr, "peer_bench: Brisquelle does not start at %g Hz: %s\n", rate,
+                   instance.error().c_str());
       return;
     }
     if (everyStage)
-      for (const char* path : STAGE_SWITCHES) instance.queueParameterChange(tarnu_param_find(path)->id, 0, 1.0);
+      for (const char* path : STAGE_SWITCHES)
+        instance.queueParameterChange(tarnu_param_find(path)->id, 0, 1.0);
     ready = true;
   }
   bool ok() const override { return ready; }
@@ -196,12 +202,14 @@ struct Entry {
   double best = 1e300;  // CPU seconds of the best round
 };
 
-double timeRound(Entry& e, const std::vector<float>& inL, const std::vector<float>& inR, int block) {
+double timeRound(Entry& e, const std::vector<float>& inL, const std::vector<float>& inR,
+                 int block) {
   std::vector<float> outL(static_cast<std::size_t>(block)), outR(static_cast<std::size_t>(block));
   float* out[2] = {outL.data(), outR.data()};
   const std::size_t frames = inL.size();
   const double start = threadSeconds();
-  for (std::size_t at = 0; at + static_cast<std::size_t>(block) <= frames; at += static_cast<std::size_t>(block)) {
+  for (std::size_t at = 0; at + static_cast<std::size_t>(block) <= frames;
+       at += static_cast<std::size_t>(block)) {
     const float* in[2] = {inL.data() + at, inR.data() + at};
     e.subject->process(in, out, block);
   }
@@ -220,19 +228,30 @@ bool pinToOneCore() {
 }
 
 // The three Brisquelle subjects of one bundle, first in `entries` from `at` on.
-void addBrisquelle(std::vector<Entry>& entries, const std::string& bundle, const std::string& label, int block) {
-  entries.push_back({"Brisquelle defaults, 48 kHz" + label, 48000, std::make_unique<Brisquelle>(bundle, 48000, block, false)});
-  entries.push_back({"Brisquelle every stage on, 48 kHz" + label, 48000, std::make_unique<Brisquelle>(bundle, 48000, block, true)});
-  entries.push_back({"Brisquelle defaults, 44.1 kHz converted" + label, 44100, std::make_unique<Brisquelle>(bundle, 44100, block, false)});
+void addBrisquelle(std::vector<Entry>& entries, const std::string& bundle, const std::string& label,
+                   int block) {
+  entries.push_back({"Brisquelle defaults, 48 kHz" + label, 48000,
+                     std::make_unique<Brisquelle>(bundle, 48000, block, false)});
+  entries.push_back({"Brisquelle every stage on, 48 kHz" + label, 48000,
+                     std::make_unique<Brisquelle>(bundle, 48000, block, true)});
+  entries.push_back({"Brisquelle defaults, 44.1 kHz converted" + label, 44100,
+                     std::make_unique<Brisquelle>(bundle, 44100, block, false)});
 }
 
-int runBlockSize(LilvWorld* world, int block, int rounds, double seconds, const std::vector<std::string>& compare) {
+int runBlockSize(LilvWorld* world, int block, int rounds, double seconds,
+                 const std::vector<std::string>& compare) {
   std::vector<Entry> entries;
-  entries.push_back({"Calf Vintage Delay", 48000, std::make_unique<Lv2Chain>(world, std::vector<std::string>{"VintageDelay"}, 48000, block)});
-  entries.push_back({"Calf chain: Vintage Delay, Reverb, Saturator, Compressor", 48000,
-                     std::make_unique<Lv2Chain>(world, std::vector<std::string>{"VintageDelay", "Reverb", "Saturator", "Compressor"}, 48000, block)});
+  entries.push_back(
+      {"Calf Vintage Delay", 48000,
+       std::make_unique<Lv2Chain>(world, std::vector<std::string>{"VintageDelay"}, 48000, block)});
+  entries.push_back(
+      {"Calf chain: Vintage Delay, Reverb, Saturator, Compressor", 48000,
+       std::make_unique<Lv2Chain>(
+           world, std::vector<std::string>{"VintageDelay", "Reverb", "Saturator", "Compressor"},
+           48000, block)});
   addBrisquelle(entries, TARNU_BUNDLE_PATH, "", block);
-  for (std::size_t k = 0; k < compare.size(); ++k) addBrisquelle(entries, compare[k], " [" + std::to_string(k + 1) + "]", block);
+  for (std::size_t k = 0; k < compare.size(); ++k)
+    addBrisquelle(entries, compare[k], " [" + std::to_string(k + 1) + "]", block);
   for (Entry& e : entries) {
     if (!e.subject->ok()) {
       std::fprintf(stderr, "peer_bench: cannot start \"%s\"\n", e.name.c_str());
@@ -240,7 +259,8 @@ int runBlockSize(LilvWorld* world, int block, int rounds, double seconds, const 
     }
   }
   const std::vector<float> in48[2] = {testSignal(48000, seconds, 0), testSignal(48000, seconds, 1)};
-  const std::vector<float> in441[2] = {testSignal(44100, seconds, 0), testSignal(44100, seconds, 1)};
+  const std::vector<float> in441[2] = {testSignal(44100, seconds, 0),
+                                       testSignal(44100, seconds, 1)};
   // One warm-up round, then the timed ones, every subject once per round.
   for (int round = -1; round < rounds; ++round) {
     for (Entry& e : entries) {
@@ -253,15 +273,18 @@ int runBlockSize(LilvWorld* world, int block, int rounds, double seconds, const 
     const double audio = std::floor(e.rate * seconds / block) * block / e.rate;
     return audio / e.best;
   };
-  std::printf("\n%d-frame blocks, best of %d rounds of %.3g s audio (realtime factor = audio time / CPU time):\n",
-              block, rounds, seconds);
+  std::printf(
+      "\n%d-frame blocks, best of %d rounds of %.3g s audio (realtime factor = audio time / CPU time):\n",
+      block, rounds, seconds);
   for (const Entry& e : entries) std::printf("  %-58s %9.1fx\n", e.name.c_str(), realtime(e));
   for (std::size_t first = 2; first < entries.size(); first += 3) {
     const std::string label = first == 2 ? "" : " [" + std::to_string((first - 2) / 3) + "]";
-    std::printf("  ratios%s: defaults / Calf Vintage Delay %.2f (goal >= 1.5), every stage on / Calf chain %.2f "
-                "(goal >= 5), 44.1 kHz converted / 48 kHz direct %.2f (goal >= 0.8)\n",
-                label.c_str(), realtime(entries[first]) / realtime(entries[0]),
-                realtime(entries[first + 1]) / realtime(entries[1]), realtime(entries[first + 2]) / realtime(entries[first]));
+    std::printf(
+        "  ratios%s: defaults / Calf Vintage Delay %.2f (goal >= 1.5), every stage on / Calf chain %.2f "
+        "(goal >= 5), 44.1 kHz converted / 48 kHz direct %.2f (goal >= 0.8)\n",
+        label.c_str(), realtime(entries[first]) / realtime(entries[0]),
+        realtime(entries[first + 1]) / realtime(entries[1]),
+        realtime(entries[first + 2]) / realtime(entries[first]));
   }
   return 0;
 }
@@ -274,20 +297,28 @@ int main(int argc, char** argv) {
   std::vector<int> blocks;
   std::vector<std::string> compare;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--block") == 0) blocks.push_back(std::atoi(argv[i + 1]));
-    else if (std::strcmp(argv[i], "--compare") == 0) compare.emplace_back(argv[i + 1]);
-    else rounds = 0;
+    if (std::strcmp(argv[i], "--rounds") == 0)
+      rounds = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--seconds") == 0)
+      seconds = std::atof(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--block") == 0)
+      blocks.push_back(std::atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--compare") == 0)
+      compare.emplace_back(argv[i + 1]);
+    else
+      rounds = 0;
   }
   if (blocks.empty()) blocks = {512, 128};
   bool blocksOk = true;
   for (int block : blocks) blocksOk = blocksOk && block >= 1 && block <= 16384;
   if (argc % 2 == 0 || rounds < 1 || seconds <= 0 || !blocksOk) {
-    std::fprintf(stderr, "usage: peer_bench [--rounds N] [--seconds S] [--block N]... [--compare BUNDLE]...\n");
+    std::fprintf(
+        stderr,
+        "usage: peer_bench [--rounds N] [--seconds S] [--block N]... [--compare BUNDLE]...\n");
     return 2;
   }
-  if (!pinToOneCore()) std::fprintf(stderr, "peer_bench: could not pin to one core; timings are less steady\n");
+  if (!pinToOneCore())
+    std::fprintf(stderr, "peer_bench: could not pin to one core; timings are less steady\n");
   LilvWorld* world = lilv_world_new();
   lilv_world_load_all(world);
   int status = 0;

@@ -12,30 +12,30 @@
 namespace brisquelle_editor {
 
 class HelperLink {
-public:
-    using FrameHandler = tarnu::editor_link::FrameChannel::FrameHandler;
+ public:
+  using FrameHandler = tarnu::editor_link::FrameChannel::FrameHandler;
 
-    // `onClosed` runs once when the plug-in's end is gone.
-    HelperLink(int fd, FrameHandler onFrame, std::function<void()> onClosed);
-    ~HelperLink();
-    HelperLink(const HelperLink&) = delete;
-    HelperLink& operator=(const HelperLink&) = delete;
+  // `onClosed` runs once when the plug-in's end is gone.
+  HelperLink(int fd, FrameHandler onFrame, std::function<void()> onClosed);
+  ~HelperLink();
+  HelperLink(const HelperLink&) = delete;
+  HelperLink& operator=(const HelperLink&) = delete;
 
-    void send(char kind, std::string_view payload);
+  void send(char kind, std::string_view payload);
 
-private:
-    static gboolean onReadable(GIOChannel*, GIOCondition condition, gpointer self);
-    static gboolean onWritable(GIOChannel*, GIOCondition, gpointer self);
-    void watchWrites();
-    void closed();
+ private:
+  static gboolean onReadable(GIOChannel*, GIOCondition condition, gpointer self);
+  static gboolean onWritable(GIOChannel*, GIOCondition, gpointer self);
+  void watchWrites();
+  void closed();
 
-    tarnu::editor_link::FrameChannel channel;
-    FrameHandler frameHandler;
-    std::function<void()> closedHandler;
-    GIOChannel* io = nullptr;
-    guint readSource = 0;
-    guint writeSource = 0;
-    bool ended = false;
+  tarnu::editor_link::FrameChannel channel;
+  FrameHandler frameHandler;
+  std::function<void()> closedHandler;
+  GIOChannel* io = nullptr;
+  guint readSource = 0;
+  guint writeSource = 0;
+  bool ended = false;
 };
 
-} // namespace brisquelle_editor
+}  // namespace brisquelle_editor

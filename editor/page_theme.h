@@ -11,4 +11,4 @@ namespace brisquelle_editor {
 // the page has none or it is not such a colour.
 std::optional<std::uint32_t> pageThemeColour(std::string_view html);
 
-} // namespace brisquelle_editor
+}  // namespace brisquelle_editor

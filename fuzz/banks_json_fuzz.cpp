@@ -15,7 +15,8 @@ void check(const tarnu::JsonValue& v, int depth) {
   if (v.type != tarnu::JsonValue::kObject && !v.object.empty()) std::abort();
   for (const tarnu::JsonValue& e : v.array) check(e, depth + 1);
   for (const auto& m : v.object) {
-    if (m.first.find('\0') == std::string::npos && v.find(m.first.c_str()) != &m.second) std::abort();
+    if (m.first.find('\0') == std::string::npos && v.find(m.first.c_str()) != &m.second)
+      std::abort();
     check(m.second, depth + 1);
   }
 }

@@ -10,9 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tarnu::RuntimeBankRequest request = tarnu::readRuntimeBankRequest(data, size);
   const std::string requestText = tarnu::writeRuntimeBankRequest(request);
-  const tarnu::RuntimeBankRequest again = tarnu::readRuntimeBankRequest(requestText.data(), requestText.size());
-  if (again.source != request.source || again.path != request.path || again.sha256 != request.sha256 ||
-      again.instrument != request.instrument)
+  const tarnu::RuntimeBankRequest again =
+      tarnu::readRuntimeBankRequest(requestText.data(), requestText.size());
+  if (again.source != request.source || again.path != request.path ||
+      again.sha256 != request.sha256 || again.instrument != request.instrument)
     std::abort();
 
   const tarnu::RuntimeBankReply reply = tarnu::readRuntimeBankReply(data, size);
@@ -32,12 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   const std::string replyText = tarnu::encodeRuntimeBankReply("ok", "", &bank);
-  const tarnu::RuntimeBankReply back = tarnu::readRuntimeBankReply(replyText.data(), replyText.size());
+  const tarnu::RuntimeBankReply back =
+      tarnu::readRuntimeBankReply(replyText.data(), replyText.size());
   if (back.presets.size() != bank.presets.size()) std::abort();
   for (size_t i = 0; i < back.presets.size(); ++i) {
     const tarnu::StagedPreset& a = bank.presets[i];
     const tarnu::StagedPreset& b = back.presets[i];
-    if (a.id != b.id || a.name != b.name || a.instrument != b.instrument || a.params != b.params) std::abort();
+    if (a.id != b.id || a.name != b.name || a.instrument != b.instrument || a.params != b.params)
+      std::abort();
   }
   return 0;
 }

@@ -1,7 +1,8 @@
-// Fuzzes the bridge: each input is one message delivered through tarnuDeliverDiagnosticBridgeMessage
-// to a controller connected to a processor, as an outside probe or the page would send it, followed
-// by a cadence tick; then the editor closes, which ends a download the message may have started, so
-// no thread outlives its input. Nothing may crash, throw or trip a sanitizer.
+// Fuzzes the bridge: each input is one message delivered through
+// tarnuDeliverDiagnosticBridgeMessage to a controller connected to a processor, as an outside probe
+// or the page would send it, followed by a cadence tick; then the editor closes, which ends a
+// download the message may have started, so no thread outlives its input. Nothing may crash, throw
+// or trip a sanitizer.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -29,7 +30,8 @@ struct Plugin {
 
   Plugin() {
     processor = FUnknownPtr<IComponent>(owned(tarnu::TarnuProcessor::createInstance(nullptr)));
-    controller = FUnknownPtr<IEditController>(owned(tarnu::TarnuController::createInstance(nullptr)));
+    controller =
+        FUnknownPtr<IEditController>(owned(tarnu::TarnuController::createInstance(nullptr)));
     if (!processor || !controller || processor->initialize(&host) != kResultOk ||
         controller->initialize(&host) != kResultOk)
       std::abort();

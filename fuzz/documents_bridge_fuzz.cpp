@@ -7,7 +7,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   tarnu::BridgeMessage message;
   const bool ok = tarnu::parseBridgeMessage(data, size, message);
-  if (message.map.count > tarnu::kCcMapCapacity || message.state.ccMap.count > tarnu::kCcMapCapacity) std::abort();
+  if (message.map.count > tarnu::kCcMapCapacity ||
+      message.state.ccMap.count > tarnu::kCcMapCapacity)
+    std::abort();
   if (message.pads.entries.size() > tarnu::kMaxPadOverrides) std::abort();
   if (ok && message.diagAction > 3) std::abort();
   return 0;

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (set.entries.size() > tarnu::kMaxPadOverrides) std::abort();
   for (const tarnu::SamplerPadOverride& pad : set.entries) {
-    if (pad.mask == 0 || pad.mask >= (1u << tarnu::kPadOverrideFieldCount) || pad.padId.size() > tarnu::kMaxPadIdBytes)
+    if (pad.mask == 0 || pad.mask >= (1u << tarnu::kPadOverrideFieldCount) ||
+        pad.padId.size() > tarnu::kMaxPadIdBytes)
       std::abort();
   }
   std::string once;

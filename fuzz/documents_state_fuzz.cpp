@@ -21,9 +21,10 @@ std::string rewrite(const tarnu::StateChunk& c) {
   authored.data = c.authoredBytes.data();
   authored.size = c.authoredBytes.size();
   authored.version = c.authoredVersion;
-  return tarnu::writeStateJson(c.params, c.variation, c.hasCcMap ? &c.ccMap : nullptr, c.samplerAssetFault,
-                               c.samplerZoneProgram, c.bank.present ? &bank : nullptr,
-                               c.hasSampler ? &c.pads : nullptr, c.hasAuthoredState ? &authored : nullptr);
+  return tarnu::writeStateJson(c.params, c.variation, c.hasCcMap ? &c.ccMap : nullptr,
+                               c.samplerAssetFault, c.samplerZoneProgram,
+                               c.bank.present ? &bank : nullptr, c.hasSampler ? &c.pads : nullptr,
+                               c.hasAuthoredState ? &authored : nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What the fuzz targets that drive the plug-in's own components share: a quiet environment (the
-// bank cache in a folder of its own, no network), streams, and components made as a host makes them.
+// bank cache in a folder of its own, no network), streams, and components made as a host makes
+// them.
 #pragma once
 
 #include <cstdint>

@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::error_code ec;
   fs::remove_all(root() / "box", ec);
   fs::create_directories(target);
-  if (!tarnu::platform::writeFileAtomically(archive.string(), std::vector<uint8_t>(data, data + size))) std::abort();
+  if (!tarnu::platform::writeFileAtomically(archive.string(),
+                                            std::vector<uint8_t>(data, data + size)))
+    std::abort();
 
   std::string error;
   const tarnu::platform::UnzipLimits limits{kMaxBytes, kMaxEntries, nullptr};
@@ -61,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint64_t bytes = 0;
   uint64_t entries = 0;
   const fs::path base = fs::weakly_canonical(target);
-  for (auto it = fs::recursive_directory_iterator(target, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(target, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     ++entries;
     if (it->is_symlink(ec)) {
       const fs::path resolved = fs::weakly_canonical(it->path(), ec);

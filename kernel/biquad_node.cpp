@@ -16,7 +16,9 @@ BiquadNode initBiquadNode(double sampleRate) {
   return node;
 }
 
-void setBiquadNodeType(BiquadNode& node, double type) { node.type = kmath::clamp(kmath::round(type), 0, 6); }
+void setBiquadNodeType(BiquadNode& node, double type) {
+  node.type = kmath::clamp(kmath::round(type), 0, 6);
+}
 
 void setBiquadNodeFrequency(BiquadNode& node, double hz) {
   const double ceiling = 0.45 * node.sampleRate;

@@ -12,7 +12,8 @@ using cross_feed_detail::limitAtLeastZero;
 
 }  // namespace
 
-void cross_feed_detail::restartFeedbackPath(BiquadNode& highpass, BiquadNode& lowpass, float& written) {
+void cross_feed_detail::restartFeedbackPath(BiquadNode& highpass, BiquadNode& lowpass,
+                                            float& written) {
   const double states[] = {highpass.z1, highpass.z2, lowpass.z1, lowpass.z2};
   bool finite = true;
   for (double z : states) finite = finite && z - z == 0;
@@ -53,7 +54,8 @@ bool initCrossFeedLine(CrossFeedLine& line, double sampleRate, double maxDelaySe
   line.sampleRate = sampleRate;
   line.maxDelaySamples = length - 4;
   const auto samples = static_cast<std::size_t>(length);
-  if (!allocateFloat32Buffer(line.bufferL, samples) || !allocateFloat32Buffer(line.bufferR, samples)) {
+  if (!allocateFloat32Buffer(line.bufferL, samples) ||
+      !allocateFloat32Buffer(line.bufferR, samples)) {
     line.bufferL = Float32Buffer{};
     line.bufferR = Float32Buffer{};
     return false;

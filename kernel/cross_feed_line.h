@@ -2,9 +2,9 @@
 // modulation, straight and crossed feedback through low/high cuts, soft-clipped writes.
 #pragma once
 
-#include "simd_paths.h"
 #include <cstddef>
 #include <cstdint>
+#include "simd_paths.h"
 
 #include "biquad_node.h"
 #include "float32_buffer.h"
@@ -65,7 +65,9 @@ namespace cross_feed_detail {
 
 constexpr double PI = 3.141592653589793;
 
-TARNU_HOT_INLINE double limitAtLeastZero(double x, double high) { return x < 0 ? 0 : kmath::min(x, high); }
+TARNU_HOT_INLINE double limitAtLeastZero(double x, double high) {
+  return x < 0 ? 0 : kmath::min(x, high);
+}
 
 // The ring length as a double; lengths are far below 2^63, so the signed conversion is exact
 // and a single instruction.
@@ -121,7 +123,8 @@ TARNU_HOT_INLINE double readLine(const Float32Buffer& buffer, double writeIndex,
   const std::size_t i1 = i0 + 1 < buffer.length ? i0 + 1 : 0;
   const double s0 = buffer.samples[i0];
   const double s1 = buffer.samples[i1];
-  return kmath::float32((pos - static_cast<double>(static_cast<std::int64_t>(i0))) * (s1 - s0) + s0);
+  return kmath::float32((pos - static_cast<double>(static_cast<std::int64_t>(i0))) * (s1 - s0) +
+                        s0);
 }
 
 // Equal-power blend from the read at `previousDelay` (fade 0) to the read at `delay` (fade 1).
@@ -148,8 +151,8 @@ TARNU_HOT_INLINE __m128d select(__m128d mask, __m128d a, __m128d b) {
 TARNU_HOT_INLINE __m128d float32Pair(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
 
 // readLine on both rings at once: lane 0 reads the left ring, lane 1 the right one.
-TARNU_HOT_INLINE __m128d readLinePair(const Float32Buffer& l, const Float32Buffer& r, double writeIndex,
-                                      __m128d delay, __m128d n) {
+TARNU_HOT_INLINE __m128d readLinePair(const Float32Buffer& l, const Float32Buffer& r,
+                                      double writeIndex, __m128d delay, __m128d n) {
   const __m128d one = _mm_set1_pd(1);
   const __m128d high = _mm_sub_pd(n, _mm_set1_pd(2));
   const __m128d limited = select(_mm_cmplt_pd(high, delay), high, delay);
@@ -178,8 +181,9 @@ constexpr double CROSS_FEED_SAFE_LEVEL = 0x1p100;
 
 // True when every filter state of the line is below CROSS_FEED_SAFE_LEVEL in magnitude.
 TARNU_HOT_INLINE bool crossFeedLineStatesAreSafe(const CrossFeedLine& line) {
-  const double states[] = {line.highpassL.z1, line.highpassL.z2, line.highpassR.z1, line.highpassR.z2,
-                           line.lowpassL.z1,  line.lowpassL.z2,  line.lowpassR.z1,  line.lowpassR.z2};
+  const double states[] = {line.highpassL.z1, line.highpassL.z2, line.highpassR.z1,
+                           line.highpassR.z2, line.lowpassL.z1,  line.lowpassL.z2,
+                           line.lowpassR.z1,  line.lowpassR.z2};
   bool safe = true;
   for (double z : states) safe = safe && kmath::fabs(z) < CROSS_FEED_SAFE_LEVEL;
   return safe;
@@ -196,8 +200,10 @@ TARNU_HOT_INLINE StereoPair crossFeedLineTick(CrossFeedLine& line, double feedL,
   const double modR = cosine * line.modDepth;
   const auto write = static_cast<double>(line.writeIndex);
 
-  const double wetL = readFaded(line.bufferL, write, modL + line.delayL, modL + line.previousDelayL, line.fadeL);
-  const double wetR = readFaded(line.bufferR, write, modR + line.delayR, modR + line.previousDelayR, line.fadeR);
+  const double wetL =
+      readFaded(line.bufferL, write, modL + line.delayL, modL + line.previousDelayL, line.fadeL);
+  const double wetR =
+      readFaded(line.bufferR, write, modR + line.delayR, modR + line.previousDelayR, line.fadeR);
 
   const double xL = feedL + ((wetL * line.straightFeedback) + (wetR * line.crossFeedback));
   const double yL = biquadNodeTick(line.lowpassL, biquadNodeTick(line.highpassL, xL));

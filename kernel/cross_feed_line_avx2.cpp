@@ -63,7 +63,8 @@ void crossFeedLineReadsAvx2(CrossFeedLine& line, int frames, const double* mod, 
     const __m256d limited = _mm256_blendv_pd(delay, high, _mm256_cmp_pd(high, delay, _CMP_LT_OQ));
     const __m256d dc = _mm256_blendv_pd(limited, one, _mm256_cmp_pd(delay, one, _CMP_LT_OQ));
     __m256d pos = _mm256_sub_pd(writes, dc);
-    pos = _mm256_blendv_pd(pos, _mm256_add_pd(pos, lengths), _mm256_cmp_pd(pos, _mm256_setzero_pd(), _CMP_LT_OQ));
+    pos = _mm256_blendv_pd(pos, _mm256_add_pd(pos, lengths),
+                           _mm256_cmp_pd(pos, _mm256_setzero_pd(), _CMP_LT_OQ));
     pos = _mm256_and_pd(_mm256_cmp_pd(pos, lengths, _CMP_LT_OQ), pos);
     // pos is in [+0, n) and n < 2^31, so truncation to 32 bits is its floor.
     const __m128i whole = _mm256_cvttpd_epi32(pos);
@@ -73,8 +74,10 @@ void crossFeedLineReadsAvx2(CrossFeedLine& line, int frames, const double* mod, 
     const int a2 = _mm_extract_epi32(whole, 2);
     const int a3 = _mm_extract_epi32(whole, 3);
     const __m256d first = _mm256_cvtps_pd(_mm_setr_ps(ringL[a0], ringR[a1], ringL[a2], ringR[a3]));
-    const __m256d second = _mm256_cvtps_pd(_mm_setr_ps(ringL[after(a0)], ringR[after(a1)], ringL[after(a2)], ringR[after(a3)]));
-    const __m256d read = _mm256_add_pd(_mm256_mul_pd(fraction, _mm256_sub_pd(second, first)), first);
+    const __m256d second = _mm256_cvtps_pd(
+        _mm_setr_ps(ringL[after(a0)], ringR[after(a1)], ringL[after(a2)], ringR[after(a3)]));
+    const __m256d read =
+        _mm256_add_pd(_mm256_mul_pd(fraction, _mm256_sub_pd(second, first)), first);
     _mm256_storeu_pd(wet + 2 * i, _mm256_cvtps_pd(_mm256_cvtpd_ps(read)));
     write = next + 1 == length ? 0 : next + 1;
   }

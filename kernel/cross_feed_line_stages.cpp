@@ -1,7 +1,7 @@
 // The delay line's three block stages. Each keeps the operations of crossFeedLineTick, in the same
 // order per frame and per side; only the frames of a stage run back to back.
-#include "simd_paths.h"
 #include "cross_feed_line_stages.h"
+#include "simd_paths.h"
 
 #include <cstddef>
 
@@ -41,7 +41,8 @@ TARNU_STAGE void crossFeedLineModulation(CrossFeedLine& line, int frames, double
   }
 }
 
-TARNU_STAGE void crossFeedLineReads(CrossFeedLine& line, int frames, const double* mod, double* wet) {
+TARNU_STAGE void crossFeedLineReads(CrossFeedLine& line, int frames, const double* mod,
+                                    double* wet) {
 #if TARNU_KERNEL_AVX2
   if (kernelUsesAvx2() && line.fadeL >= 1 && line.fadeR >= 1) {
     crossFeedLineReadsAvx2(line, frames, mod, wet);
@@ -58,13 +59,16 @@ TARNU_STAGE void crossFeedLineReads(CrossFeedLine& line, int frames, const doubl
     if (line.fadeL >= 1 && line.fadeR >= 1) {
       using namespace cross_feed_detail;
       const __m128d lengths = _mm_set_pd(ringLength(line.bufferR), ringLength(line.bufferL));
-      const __m128d delay = _mm_add_pd(_mm_loadu_pd(mod + 2 * i), _mm_set_pd(line.delayR, line.delayL));
+      const __m128d delay =
+          _mm_add_pd(_mm_loadu_pd(mod + 2 * i), _mm_set_pd(line.delayR, line.delayL));
       _mm_storeu_pd(wet + 2 * i, readLinePair(line.bufferL, line.bufferR, w, delay, lengths));
     } else
 #endif
     {
-      wet[2 * i] = readFaded(line.bufferL, w, modL + line.delayL, modL + line.previousDelayL, line.fadeL);
-      wet[2 * i + 1] = readFaded(line.bufferR, w, modR + line.delayR, modR + line.previousDelayR, line.fadeR);
+      wet[2 * i] =
+          readFaded(line.bufferL, w, modL + line.delayL, modL + line.previousDelayL, line.fadeL);
+      wet[2 * i + 1] =
+          readFaded(line.bufferR, w, modR + line.delayR, modR + line.previousDelayR, line.fadeR);
       cross_feed_detail::advanceFade(line.fadeL, line.fadeStep);
       cross_feed_detail::advanceFade(line.fadeR, line.fadeStep);
     }
@@ -72,7 +76,8 @@ TARNU_STAGE void crossFeedLineReads(CrossFeedLine& line, int frames, const doubl
   }
 }
 
-CrossFeedLineWriter::Coefficients CrossFeedLineWriter::pair(const BiquadNode& l, const BiquadNode& r) {
+CrossFeedLineWriter::Coefficients CrossFeedLineWriter::pair(const BiquadNode& l,
+                                                            const BiquadNode& r) {
   return Coefficients{stereo::make(l.b0, r.b0), stereo::make(l.b1, r.b1), stereo::make(l.b2, r.b2),
                       stereo::make(l.a1, r.a1), stereo::make(l.a2, r.a2)};
 }
@@ -89,8 +94,8 @@ CrossFeedLineWriter::CrossFeedLineWriter(const CrossFeedLine& line)
       lz1(stereo::make(line.lowpassL.z1, line.lowpassR.z1)),
       lz2(stereo::make(line.lowpassL.z2, line.lowpassR.z2)) {}
 
-TARNU_STAGE void crossFeedLineFilterInputs(int frames, const double* feed, const double* wet, GainTrack straight,
-                                           GainTrack cross, double* input) {
+TARNU_STAGE void crossFeedLineFilterInputs(int frames, const double* feed, const double* wet,
+                                           GainTrack straight, GainTrack cross, double* input) {
   using cross_feed_detail::limitAtLeastZero;
   // (feedL + ((wetL * straight) + (wetR * cross)), feedR + ((wetR * straight) + (wetL * cross)))
   auto frame = [&](int i, stereo::Lanes s, stereo::Lanes c) {
@@ -98,8 +103,10 @@ TARNU_STAGE void crossFeedLineFilterInputs(int frames, const double* feed, const
     stereo::store(input + 2 * i, stereo::load(feed + 2 * i) + (w * s + stereo::swap(w) * c));
   };
   if (straight.mask == 0 && cross.mask == 0) {  // settled gains: limited once
-    const stereo::Lanes s = stereo::splat(limitAtLeastZero(straight.values[0], CROSS_FEED_MAX_FEEDBACK));
-    const stereo::Lanes c = stereo::splat(limitAtLeastZero(cross.values[0], CROSS_FEED_MAX_FEEDBACK));
+    const stereo::Lanes s =
+        stereo::splat(limitAtLeastZero(straight.values[0], CROSS_FEED_MAX_FEEDBACK));
+    const stereo::Lanes c =
+        stereo::splat(limitAtLeastZero(cross.values[0], CROSS_FEED_MAX_FEEDBACK));
     for (int i = 0; i < frames; ++i) frame(i, s, c);
     return;
   }
@@ -109,7 +116,8 @@ TARNU_STAGE void crossFeedLineFilterInputs(int frames, const double* feed, const
   }
 }
 
-void CrossFeedLineWriter::finish(CrossFeedLine& line, double straight, double cross, const double* lastWet) const {
+void CrossFeedLineWriter::finish(CrossFeedLine& line, double straight, double cross,
+                                 const double* lastWet) const {
   line.highpassL.z1 = stereo::left(hz1);
   line.highpassR.z1 = stereo::right(hz1);
   line.highpassL.z2 = stereo::left(hz2);

@@ -4,9 +4,9 @@
 // frame after frame.
 #pragma once
 
-#include "simd_paths.h"
 #include "cross_feed_line.h"
 #include "gain_track.h"
+#include "simd_paths.h"
 #include "stereo_lanes.h"
 
 // True when the next `frames` ticks may run as stages: every read lies at least two samples
@@ -15,7 +15,8 @@
 // is so large that the writes could overflow it. Feeds must be below CROSS_FEED_SAFE_LEVEL too.
 bool crossFeedLineStagesHold(const CrossFeedLine& line, int frames);
 
-// The block stages take and give stereo frames: x[2 i] is frame i's left value, x[2 i + 1] its right.
+// The block stages take and give stereo frames: x[2 i] is frame i's left value, x[2 i + 1] its
+// right.
 
 // The LFO's angles, (phase + phase) pi, of the block's frames; advances the phase. The phase
 // wraps seldom (at most once a block at the fastest rate), so the loop leaves on a wrap instead
@@ -46,8 +47,8 @@ void crossFeedLineReads(CrossFeedLine& line, int frames, const double* mod, doub
 
 // Each frame's input to the feedback filters: its feed plus the straight and crossed feedback of
 // its reads, with the gains as the echo's smoothers give them (limited as the line limits them).
-void crossFeedLineFilterInputs(int frames, const double* feed, const double* wet, GainTrack straight, GainTrack cross,
-                               double* input);
+void crossFeedLineFilterInputs(int frames, const double* feed, const double* wet,
+                               GainTrack straight, GainTrack cross, double* input);
 
 // The feedback filters, soft clip and write, one frame per step: a chain from frame to frame that
 // a caller may run inside a loop of its own recurrences. The filter states live in the writer

@@ -37,7 +37,8 @@ inline const __m128d* newest(const Chunk& c) {
 inline void begin(DriveNode& left, DriveNode& right, double firstL, double firstR, Chunk& c) {
   c.notFinite = _mm_setzero_pd();
   for (int j = 0; j < DRIVE_HISTORY_LENGTH; ++j) {
-    const __m128d p = _mm_set_pd(right.mirror[right.writeIndex + j], left.mirror[left.writeIndex + j]);
+    const __m128d p =
+        _mm_set_pd(right.mirror[right.writeIndex + j], left.mirror[left.writeIndex + j]);
     c.notFinite = _mm_or_pd(c.notFinite, notFiniteLanes(p));
     c.points[j] = p;
   }
@@ -50,8 +51,10 @@ inline void begin(DriveNode& left, DriveNode& right, double firstL, double first
 }
 
 // The four shaped oversampled points of each frame, both channels side by side.
-inline void shape(DriveNode& left, DriveNode& right, const double* l, const double* r, int count, Chunk& c) {
-  const __m128d k = _mm_set_pd(kmath::clamp(right.amount, 0, 1) * 100, kmath::clamp(left.amount, 0, 1) * 100);
+inline void shape(DriveNode& left, DriveNode& right, const double* l, const double* r, int count,
+                  Chunk& c) {
+  const __m128d k =
+      _mm_set_pd(kmath::clamp(right.amount, 0, 1) * 100, kmath::clamp(left.amount, 0, 1) * 100);
   const __m128d one = _mm_set1_pd(1);
   const __m128d gain = _mm_add_pd(k, one);
   __m128d previous = _mm_set_pd(right.previousInput, left.previousInput);
@@ -103,7 +106,8 @@ inline __m128d checkedFirSum(const __m128d* newestPoint) {
   __m128d y = _mm_setzero_pd();
   __m128d all = _mm_setzero_pd();
   for (int i = 0; i < WAVESHAPER_FIR_TAPS; ++i) {
-    const __m128d product = _mm_mul_pd(newestPoint[-i], _mm_set1_pd(static_cast<double>(DRIVE_FIR[i])));
+    const __m128d product =
+        _mm_mul_pd(newestPoint[-i], _mm_set1_pd(static_cast<double>(DRIVE_FIR[i])));
     if (DRIVE_FIR[i] == 0.0f) {
       zeroTaps = _mm_add_pd(zeroTaps, product);
     } else {
@@ -148,7 +152,8 @@ inline void finish(DriveNode& left, DriveNode& right, int count, const Chunk& c)
     const int w = (node->writeIndex + DRIVE_OVERSAMPLE_FACTOR * count) & (DRIVE_HISTORY_LENGTH - 1);
     for (int j = 0; j < DRIVE_HISTORY_LENGTH; ++j) {
       const __m128d p = kept[j];
-      const auto f = static_cast<float>(node == &left ? _mm_cvtsd_f64(p) : _mm_cvtsd_f64(_mm_unpackhi_pd(p, p)));
+      const auto f = static_cast<float>(node == &left ? _mm_cvtsd_f64(p)
+                                                      : _mm_cvtsd_f64(_mm_unpackhi_pd(p, p)));
       const int slot = (w + j) & (DRIVE_HISTORY_LENGTH - 1);
       node->history[slot] = f;
       node->mirror[slot] = f;

@@ -1,6 +1,6 @@
 // Four-times oversampled soft saturator: linear interpolation up, shaper, 31-tap FIR down.
-#include "simd_paths.h"
 #include "drive_node.h"
+#include "simd_paths.h"
 
 #include "kernel_isa.h"
 #include "math/kmath.h"
@@ -27,7 +27,8 @@ namespace drive_detail {
 double firInOrder(const DriveNode& node) {
   const float* h = newest(node);
   double y = 0;
-  for (int i = 0; i < WAVESHAPER_FIR_TAPS; ++i) y = y + static_cast<double>(h[-i]) * static_cast<double>(DRIVE_FIR[i]);
+  for (int i = 0; i < WAVESHAPER_FIR_TAPS; ++i)
+    y = y + static_cast<double>(h[-i]) * static_cast<double>(DRIVE_FIR[i]);
   return y;
 }
 
@@ -36,7 +37,8 @@ double firInOrder(const DriveNode& node) {
 #if TARNU_KERNEL_SSE2
 #include "drive_chunk.h"
 
-void drivePairBlock(DriveNode& left, DriveNode& right, double* l, double* r, int count, double trim) {
+void drivePairBlock(DriveNode& left, DriveNode& right, double* l, double* r, int count,
+                    double trim) {
   for (int first = 0; first < count; first += drive_chunk::FRAMES) {
     const int frames = count - first < drive_chunk::FRAMES ? count - first : drive_chunk::FRAMES;
 #if TARNU_KERNEL_AVX2
@@ -53,7 +55,8 @@ void drivePairBlock(DriveNode& left, DriveNode& right, double* l, double* r, int
   }
 }
 #else
-void drivePairBlock(DriveNode& left, DriveNode& right, double* l, double* r, int count, double trim) {
+void drivePairBlock(DriveNode& left, DriveNode& right, double* l, double* r, int count,
+                    double trim) {
   for (int i = 0; i < count; ++i) {
     const StereoPair driven = drivePairTick(left, right, l[i], r[i]);
     l[i] = driven.left * trim;

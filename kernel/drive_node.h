@@ -1,9 +1,9 @@
 // Soft saturator run four times oversampled (linear interpolation up, 31-tap FIR down).
 #pragma once
 
-#include "simd_paths.h"
 #include "hot_inline.h"
 #include "math/kmath.h"
+#include "simd_paths.h"
 #include "stereo_pair.h"
 #include "waveshaper.h"
 
@@ -125,7 +125,8 @@ TARNU_HOT_INLINE void writePair(DriveNode& left, DriveNode& right, double xL, do
   }
   const __m128d x = _mm_set_pd(xR, xL);
   const __m128d previous = _mm_set_pd(right.previousInput, left.previousInput);
-  const __m128d k = _mm_set_pd(kmath::clamp(right.amount, 0, 1) * 100, kmath::clamp(left.amount, 0, 1) * 100);
+  const __m128d k =
+      _mm_set_pd(kmath::clamp(right.amount, 0, 1) * 100, kmath::clamp(left.amount, 0, 1) * 100);
   const __m128d one = _mm_set1_pd(1);
   const __m128d gain = _mm_add_pd(k, one);
   const __m128d step = _mm_sub_pd(x, previous);
@@ -134,7 +135,8 @@ TARNU_HOT_INLINE void writePair(DriveNode& left, DriveNode& right, double xL, do
     const double fraction = static_cast<double>(l) / DRIVE_OVERSAMPLE_FACTOR;
     const __m128d m = _mm_add_pd(_mm_mul_pd(step, _mm_set1_pd(fraction)), previous);
     const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), m);
-    const __m128 shaped = _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(m, gain), _mm_add_pd(_mm_mul_pd(magnitude, k), one)));
+    const __m128 shaped =
+        _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(m, gain), _mm_add_pd(_mm_mul_pd(magnitude, k), one)));
     storeShaped(left, _mm_cvtss_f32(shaped));
     storeShaped(right, _mm_cvtss_f32(_mm_shuffle_ps(shaped, shaped, 1)));
   }
@@ -155,7 +157,8 @@ TARNU_HOT_INLINE StereoPair drivePairTick(DriveNode& left, DriveNode& right, dou
 #pragma GCC unroll 32
   for (int i = 0; i < WAVESHAPER_FIR_TAPS; ++i) {
     const __m128 samples = _mm_unpacklo_ps(_mm_load_ss(hL - i), _mm_load_ss(hR - i));
-    const __m128d product = _mm_mul_pd(_mm_cvtps_pd(samples), _mm_set1_pd(static_cast<double>(DRIVE_FIR[i])));
+    const __m128d product =
+        _mm_mul_pd(_mm_cvtps_pd(samples), _mm_set1_pd(static_cast<double>(DRIVE_FIR[i])));
     if (DRIVE_FIR[i] == 0.0f) {
       zeroTaps = _mm_add_pd(zeroTaps, product);
     } else {
@@ -176,8 +179,10 @@ TARNU_HOT_INLINE StereoPair drivePairTick(DriveNode& left, DriveNode& right, dou
 // drivePairTick over a block, each driven sample then scaled by `trim`: the same bits, with the
 // oversampled points of a whole stretch shaped first and the decimation sums of several frames
 // run side by side, so no sum waits on the one before it.
-void drivePairBlock(DriveNode& left, DriveNode& right, double* l, double* r, int count, double trim);
+void drivePairBlock(DriveNode& left, DriveNode& right, double* l, double* r, int count,
+                    double trim);
 
 // One chunk of up to 128 frames of drivePairBlock in AVX2 lanes: two oversampled points of both
 // channels per register, and eight frames' sums side by side. For machines with AVX2.
-void driveChunkAvx2(DriveNode& left, DriveNode& right, double* l, double* r, int count, double trim);
+void driveChunkAvx2(DriveNode& left, DriveNode& right, double* l, double* r, int count,
+                    double trim);

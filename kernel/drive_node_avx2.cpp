@@ -15,7 +15,8 @@ namespace {
 // Both channels of points 1 and 2, then of points 3 and 4, of every frame.
 void shapeAvx2(DriveNode& left, DriveNode& right, const double* l, const double* r, int count,
                drive_chunk::Chunk& c) {
-  const __m128d k2 = _mm_set_pd(kmath::clamp(right.amount, 0, 1) * 100, kmath::clamp(left.amount, 0, 1) * 100);
+  const __m128d k2 =
+      _mm_set_pd(kmath::clamp(right.amount, 0, 1) * 100, kmath::clamp(left.amount, 0, 1) * 100);
   const __m256d k = _mm256_broadcast_pd(&k2);
   const __m256d one = _mm256_set1_pd(1);
   const __m256d gain = _mm256_add_pd(k, one);
@@ -33,8 +34,8 @@ void shapeAvx2(DriveNode& left, DriveNode& right, const double* l, const double*
     for (const __m256d fraction : {early, late}) {
       const __m256d m = _mm256_add_pd(_mm256_mul_pd(stepPrev, fraction), from);
       const __m256d magnitude = _mm256_andnot_pd(signBit, m);
-      const __m256d shaped = _mm256_cvtps_pd(
-          _mm256_cvtpd_ps(_mm256_div_pd(_mm256_mul_pd(m, gain), _mm256_add_pd(_mm256_mul_pd(magnitude, k), one))));
+      const __m256d shaped = _mm256_cvtps_pd(_mm256_cvtpd_ps(
+          _mm256_div_pd(_mm256_mul_pd(m, gain), _mm256_add_pd(_mm256_mul_pd(magnitude, k), one))));
       const __m256d d = _mm256_sub_pd(shaped, shaped);
       notFinite = _mm256_or_pd(notFinite, _mm256_cmp_pd(d, d, _CMP_UNORD_Q));
       _mm256_store_pd(out, shaped);
@@ -42,7 +43,8 @@ void shapeAvx2(DriveNode& left, DriveNode& right, const double* l, const double*
     }
     previous = x;
   }
-  c.notFinite = _mm_or_pd(c.notFinite, _mm_or_pd(_mm256_castpd256_pd128(notFinite), _mm256_extractf128_pd(notFinite, 1)));
+  c.notFinite = _mm_or_pd(c.notFinite, _mm_or_pd(_mm256_castpd256_pd128(notFinite),
+                                                 _mm256_extractf128_pd(notFinite, 1)));
   left.previousInput = l[count - 1];
   right.previousInput = r[count - 1];
 }
@@ -62,8 +64,9 @@ void sumsOfEight(const __m128d* first, int n, double trim, double* l, double* r)
     const __m256d tap = _mm256_set1_pd(static_cast<double>(DRIVE_FIR[i]));
     for (int q = 0; q < 4; ++q) {
       const __m128d* frame = base + 2 * q * DRIVE_OVERSAMPLE_FACTOR - i;
-      const __m256d points = _mm256_loadu2_m128d(reinterpret_cast<const double*>(frame + DRIVE_OVERSAMPLE_FACTOR),
-                                                 reinterpret_cast<const double*>(frame));
+      const __m256d points =
+          _mm256_loadu2_m128d(reinterpret_cast<const double*>(frame + DRIVE_OVERSAMPLE_FACTOR),
+                              reinterpret_cast<const double*>(frame));
       y[q] = _mm256_add_pd(y[q], _mm256_mul_pd(points, tap));
     }
   }
@@ -80,7 +83,8 @@ void sumsOfEight(const __m128d* first, int n, double trim, double* l, double* r)
 
 }  // namespace
 
-void driveChunkAvx2(DriveNode& left, DriveNode& right, double* l, double* r, int count, double trim) {
+void driveChunkAvx2(DriveNode& left, DriveNode& right, double* l, double* r, int count,
+                    double trim) {
   drive_chunk::Chunk chunk;
   drive_chunk::begin(left, right, l[0], r[0], chunk);
   shapeAvx2(left, right, l, r, count, chunk);

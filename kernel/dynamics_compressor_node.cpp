@@ -46,12 +46,14 @@ void setDynamicsCompressorAttack(DynamicsCompressorNode& node, double seconds) {
   // An attack of 0 follows a rising reduction at once.
   node.attackCoef = node.attackSeconds == 0
                         ? 0
-                        : kmath::float32(kmath::exp(-1 / (node.attackSeconds * coefficientRate(node.sampleRate))));
+                        : kmath::float32(kmath::exp(
+                              -1 / (node.attackSeconds * coefficientRate(node.sampleRate))));
 }
 
 void setDynamicsCompressorRelease(DynamicsCompressorNode& node, double seconds) {
   node.releaseSeconds = kmath::clamp(seconds, 0.001, 10);
-  node.releaseCoef = kmath::float32(kmath::exp(-1 / (node.releaseSeconds * coefficientRate(node.sampleRate))));
+  node.releaseCoef =
+      kmath::float32(kmath::exp(-1 / (node.releaseSeconds * coefficientRate(node.sampleRate))));
 }
 
 void resetDynamicsCompressorNode(DynamicsCompressorNode& node) { node.reductionDb = 0; }

@@ -34,7 +34,8 @@ void setDynamicsCompressorMakeup(DynamicsCompressorNode& node, double db);
 void setDynamicsCompressorAttack(DynamicsCompressorNode& node, double seconds);
 void setDynamicsCompressorRelease(DynamicsCompressorNode& node, double seconds);
 void resetDynamicsCompressorNode(DynamicsCompressorNode& node);
-// Compresses `sample` by the level of `detector` (the echo feeds both channels one linked detector).
+// Compresses `sample` by the level of `detector` (the echo feeds both channels one linked
+// detector).
 double dynamicsCompressorNodeTick(DynamicsCompressorNode& node, double sample, double detector);
 
 // The tick's clamped settings and the values derived from them; the settings hold still over a
@@ -59,7 +60,8 @@ TARNU_HOT_INLINE double dynamicsCompressorLevelDb(double detector) {
 
 // The reduction the curve wants at `levelDb`: none below the knee, the slope's above it, a
 // parabola across it.
-TARNU_HOT_INLINE double dynamicsCompressorWanted(const DynamicsCompressorCurve& curve, double levelDb) {
+TARNU_HOT_INLINE double dynamicsCompressorWanted(const DynamicsCompressorCurve& curve,
+                                                 double levelDb) {
   const double over = levelDb - curve.threshold;
   if (curve.knee == 0) return over > 0 ? curve.slope * over : 0;
   if (over <= -curve.half) return 0;
@@ -69,7 +71,8 @@ TARNU_HOT_INLINE double dynamicsCompressorWanted(const DynamicsCompressorCurve& 
 
 // Moves the smoothed reduction on by one sample at `levelDb` and returns the gain's exponent of
 // ten, (makeup - applied reduction) / 20.
-TARNU_HOT_INLINE double dynamicsCompressorStep(DynamicsCompressorNode& node, const DynamicsCompressorCurve& curve,
+TARNU_HOT_INLINE double dynamicsCompressorStep(DynamicsCompressorNode& node,
+                                               const DynamicsCompressorCurve& curve,
                                                double levelDb) {
   const double wanted = dynamicsCompressorWanted(curve, levelDb);
   const double c = wanted > node.reductionDb ? node.attackCoef : node.releaseCoef;
@@ -81,7 +84,8 @@ TARNU_HOT_INLINE double dynamicsCompressorStep(DynamicsCompressorNode& node, con
 // dynamicsCompressorNodeTick with the settings derived beforehand. Level, step and gain are
 // apart so that a block can take the levels and the gains, which need no state, in loops of
 // their own.
-TARNU_HOT_INLINE double dynamicsCompressorCurveTick(DynamicsCompressorNode& node, const DynamicsCompressorCurve& curve,
+TARNU_HOT_INLINE double dynamicsCompressorCurveTick(DynamicsCompressorNode& node,
+                                                    const DynamicsCompressorCurve& curve,
                                                     double sample, double detector) {
   const double exponent = dynamicsCompressorStep(node, curve, dynamicsCompressorLevelDb(detector));
   return kmath::pow10(exponent) * sample;

@@ -13,7 +13,8 @@ constexpr int MAX_FRAMES = 128;
 // The detector, the larger magnitude of the two channels, in dB.
 void levelStage(int frames, const double* signal, double* levelDb) {
   for (int i = 0; i < frames; ++i) {
-    levelDb[i] = dynamicsCompressorLevelDb(kmath::max(kmath::fabs(signal[2 * i]), kmath::fabs(signal[2 * i + 1])));
+    levelDb[i] = dynamicsCompressorLevelDb(
+        kmath::max(kmath::fabs(signal[2 * i]), kmath::fabs(signal[2 * i + 1])));
   }
 }
 
@@ -37,8 +38,8 @@ void gainStage(int frames, const double* exponent, double* signal) {
 
 }  // namespace
 
-TARNU_STAGE void compressorPairStage(DynamicsCompressorNode& l, DynamicsCompressorNode& r, int frames,
-                                     double* signal) {
+TARNU_STAGE void compressorPairStage(DynamicsCompressorNode& l, DynamicsCompressorNode& r,
+                                     int frames, double* signal) {
   const DynamicsCompressorCurve curve = dynamicsCompressorCurve(l);
 #if TARNU_KERNEL_AVX2
   if (kernelUsesAvx2() && curve.knee != 0) {

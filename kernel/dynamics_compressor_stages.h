@@ -14,7 +14,8 @@
 #endif
 
 // Signals are stereo frames: signal[2 i] the left sample of frame i, signal[2 i + 1] the right.
-void compressorPairStage(DynamicsCompressorNode& l, DynamicsCompressorNode& r, int frames, double* signal);
+void compressorPairStage(DynamicsCompressorNode& l, DynamicsCompressorNode& r, int frames,
+                         double* signal);
 
 // The reduction's smoothing, one frame per step: both candidates taken, then one selected
 // without a branch (which way the reduction goes changes from frame to frame with the signal,
@@ -40,7 +41,8 @@ struct CompressorSmoothing {
   static TARNU_HOT_INLINE double selectGreater(double a, double b, double x, double y) {
 #if TARNU_KERNEL_SSE2
     const __m128d mask = _mm_cmpgt_sd(_mm_set_sd(a), _mm_set_sd(b));
-    return _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(mask, _mm_set_sd(x)), _mm_andnot_pd(mask, _mm_set_sd(y))));
+    return _mm_cvtsd_f64(
+        _mm_or_pd(_mm_and_pd(mask, _mm_set_sd(x)), _mm_andnot_pd(mask, _mm_set_sd(y))));
 #else
     return a > b ? x : y;
 #endif
@@ -53,5 +55,5 @@ struct CompressorSmoothing {
 // The whole pair over the piece in AVX2 lanes, four frames at a time: levels, wanted reductions
 // and gains in lanes around the smoothing, in one loop so the smoothing's chain overlaps the
 // lanes' work. For a curve with a knee (the echo's always has one); the bits of the baseline's.
-void compressorPairAvx2(DynamicsCompressorNode& node, const DynamicsCompressorCurve& curve, int frames,
-                        double* signal);
+void compressorPairAvx2(DynamicsCompressorNode& node, const DynamicsCompressorCurve& curve,
+                        int frames, double* signal);

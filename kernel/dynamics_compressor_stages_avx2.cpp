@@ -40,8 +40,8 @@ __m256d wanted(const DynamicsCompressorCurve& curve, __m256d levelDb) {
   const __m256d half = _mm256_set1_pd(curve.half);
   const __m256d slope = _mm256_set1_pd(curve.slope);
   const __m256d lifted = _mm256_add_pd(half, over);
-  const __m256d across =
-      _mm256_div_pd(_mm256_mul_pd(lifted, _mm256_mul_pd(slope, lifted)), _mm256_set1_pd(curve.twoKnees));
+  const __m256d across = _mm256_div_pd(_mm256_mul_pd(lifted, _mm256_mul_pd(slope, lifted)),
+                                       _mm256_set1_pd(curve.twoKnees));
   const __m256d above = _mm256_mul_pd(slope, over);
   const __m256d below = _mm256_cmp_pd(over, _mm256_set1_pd(-curve.half), _CMP_LE_OQ);
   const __m256d beyond = _mm256_cmp_pd(over, half, _CMP_GE_OQ);
@@ -55,16 +55,18 @@ void applyGains(const double* exponent, double* frames) {
   const __m256d g = _mm256_load_pd(gain);
   // (g0, g0, g1, g1) and (g2, g2, g3, g3) against the frames' channel pairs.
   _mm256_storeu_pd(frames, _mm256_mul_pd(_mm256_permute4x64_pd(g, 0x50), _mm256_loadu_pd(frames)));
-  _mm256_storeu_pd(frames + 4, _mm256_mul_pd(_mm256_permute4x64_pd(g, 0xfa), _mm256_loadu_pd(frames + 4)));
+  _mm256_storeu_pd(frames + 4,
+                   _mm256_mul_pd(_mm256_permute4x64_pd(g, 0xfa), _mm256_loadu_pd(frames + 4)));
 }
 
 }  // namespace
 
-void compressorPairAvx2(DynamicsCompressorNode& node, const DynamicsCompressorCurve& curve, int frames,
-                        double* signal) {
+void compressorPairAvx2(DynamicsCompressorNode& node, const DynamicsCompressorCurve& curve,
+                        int frames, double* signal) {
   const int whole = frames & ~3;
   alignas(32) double want[128];
-  for (int i = 0; i < whole; i += 4) _mm256_store_pd(want + i, wanted(curve, levelsDb(detectorLevels(signal + 2 * i))));
+  for (int i = 0; i < whole; i += 4)
+    _mm256_store_pd(want + i, wanted(curve, levelsDb(detectorLevels(signal + 2 * i))));
   // The smoothing of each four frames, with the previous four's gains beside it: they wait on
   // nothing the smoothing does now.
   CompressorSmoothing smoothing(node);
@@ -75,8 +77,8 @@ void compressorPairAvx2(DynamicsCompressorNode& node, const DynamicsCompressorCu
   }
   if (whole > 0) applyGains(exponent + whole - 4, signal + 2 * (whole - 4));
   for (int i = whole; i < frames; ++i) {
-    const double level =
-        dynamicsCompressorLevelDb(kmath::max(kmath::fabs(signal[2 * i]), kmath::fabs(signal[2 * i + 1])));
+    const double level = dynamicsCompressorLevelDb(
+        kmath::max(kmath::fabs(signal[2 * i]), kmath::fabs(signal[2 * i + 1])));
     const double gain = kmath::pow10(smoothing.step(dynamicsCompressorWanted(curve, level)));
     signal[2 * i] = gain * signal[2 * i];
     signal[2 * i + 1] = gain * signal[2 * i + 1];

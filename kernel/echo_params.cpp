@@ -5,22 +5,30 @@
 #include "kmath.h"
 
 const char* const PARAMETER_IDS[PARAMETER_ID_COUNT] = {
-    "sync.bpm",     "sync.left",   "sync.right",   "bounce.feedback", "bounce.cross",
-    "bounce.seed",  "tone.low",    "tone.high",    "motion.rate",     "motion.depth",
-    "space.width",  "space.bloom", "mix.dry",      "mix.wet",         "mix.duck",
-    "master.level", "sync.source", "verb.on",      "verb.amount",     "sat.on",
-    "sat.drive",    "comp.on",     "comp.threshold", "comp.ratio",    "comp.makeup"};
+    "sync.bpm",     "sync.left",   "sync.right",     "bounce.feedback", "bounce.cross",
+    "bounce.seed",  "tone.low",    "tone.high",      "motion.rate",     "motion.depth",
+    "space.width",  "space.bloom", "mix.dry",        "mix.wet",         "mix.duck",
+    "master.level", "sync.source", "verb.on",        "verb.amount",     "sat.on",
+    "sat.drive",    "comp.on",     "comp.threshold", "comp.ratio",      "comp.makeup"};
 
-const float DIVISION_BEATS[DIVISION_COUNT] = {
-    static_cast<float>(1.0 / 8), static_cast<float>(1.0 / 6), static_cast<float>(1.0 / 4),
-    static_cast<float>(1.0 / 3), static_cast<float>(3.0 / 8), static_cast<float>(1.0 / 2),
-    static_cast<float>(2.0 / 3), static_cast<float>(3.0 / 4), 1.0f,
-    static_cast<float>(4.0 / 3), static_cast<float>(3.0 / 2), 2.0f,
-    3.0f,                        4.0f};
+const float DIVISION_BEATS[DIVISION_COUNT] = {static_cast<float>(1.0 / 8),
+                                              static_cast<float>(1.0 / 6),
+                                              static_cast<float>(1.0 / 4),
+                                              static_cast<float>(1.0 / 3),
+                                              static_cast<float>(3.0 / 8),
+                                              static_cast<float>(1.0 / 2),
+                                              static_cast<float>(2.0 / 3),
+                                              static_cast<float>(3.0 / 4),
+                                              1.0f,
+                                              static_cast<float>(4.0 / 3),
+                                              static_cast<float>(3.0 / 2),
+                                              2.0f,
+                                              3.0f,
+                                              4.0f};
 
 const float MACRO_DEFAULTS[PARAMETER_ID_COUNT] = {
-    120.0f, 5.0f,  11.0f, 0.5f, 1.0f, 1.0f, 220.0f, 6000.0f, 0.4f, 0.2f,  1.0f,   0.15f, 1.0f,
-    0.5f,   0.0f,  0.9f,  0.0f, 0.0f, 0.35f, 0.0f,  0.3f,    0.0f, -24.0f, 4.0f, 6.0f};
+    120.0f, 5.0f, 11.0f, 0.5f, 1.0f, 1.0f,  220.0f, 6000.0f, 0.4f, 0.2f,   1.0f, 0.15f, 1.0f,
+    0.5f,   0.0f, 0.9f,  0.0f, 0.0f, 0.35f, 0.0f,   0.3f,    0.0f, -24.0f, 4.0f, 6.0f};
 
 const ParameterLimit PARAMETER_LIMITS[PARAMETER_ID_COUNT] = {
     {BPM_MIN, BPM_MAX, false},
@@ -61,7 +69,9 @@ bool sameId(const char* a, const char* b) {
 
 double clamp01(double x) { return x < 0 ? 0 : kmath::min(x, 1); }
 
-double wholeWithin(double x, double low, double high) { return kmath::clamp(kmath::round(x), low, high); }
+double wholeWithin(double x, double low, double high) {
+  return kmath::clamp(kmath::round(x), low, high);
+}
 
 }  // namespace
 

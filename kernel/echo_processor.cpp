@@ -14,11 +14,13 @@ namespace {
 bool isWhole(double x) { return kmath::floor(x) == x; }
 
 bool acceptsBlock(const BrisquelleState& state, const AudioBlock& block) {
-  return state.prepared && block.inputChannels == 2 && block.outputChannels == 2 && block.capacity >= 1 &&
-         isWhole(block.capacity) && block.offset >= 0 && isWhole(block.offset) && block.frames >= 0 &&
-         isWhole(block.frames) && block.frames <= BRISQUELLE_MAX_FRAMES &&
-         block.offset + block.frames <= BRISQUELLE_MAX_FRAMES && block.offset + block.frames <= block.capacity &&
-         block.input.data != nullptr && block.output.data != nullptr &&
+  return state.prepared && block.inputChannels == 2 && block.outputChannels == 2 &&
+         block.capacity >= 1 && isWhole(block.capacity) && block.offset >= 0 &&
+         isWhole(block.offset) && block.frames >= 0 && isWhole(block.frames) &&
+         block.frames <= BRISQUELLE_MAX_FRAMES &&
+         block.offset + block.frames <= BRISQUELLE_MAX_FRAMES &&
+         block.offset + block.frames <= block.capacity && block.input.data != nullptr &&
+         block.output.data != nullptr &&
          static_cast<double>(block.input.length) >= 2 * block.capacity &&
          static_cast<double>(block.output.length) >= 2 * block.capacity;
 }
@@ -26,8 +28,9 @@ bool acceptsBlock(const BrisquelleState& state, const AudioBlock& block) {
 EchoBlock echoBlockOf(const AudioBlock& block) {
   const int first = static_cast<int>(block.offset);
   const int capacity = static_cast<int>(block.capacity);
-  return EchoBlock{block.input.data + first, block.input.data + capacity + first, block.output.data + first,
-                   block.output.data + capacity + first, static_cast<int>(block.frames)};
+  return EchoBlock{block.input.data + first, block.input.data + capacity + first,
+                   block.output.data + first, block.output.data + capacity + first,
+                   static_cast<int>(block.frames)};
 }
 
 // The chain as written, one frame after another through every node's own tick.
@@ -38,10 +41,13 @@ void runFrameByFrame(BrisquelleState& state, const EchoBlock& piece) {
     state.wetSmoothed = echoSmoothingStep(state.wetTarget, state.wetSmoothed, coef);
     state.masterSmoothed = echoSmoothingStep(state.masterTarget, state.masterSmoothed, coef);
     state.widthSmoothed = echoSmoothingStep(state.widthTarget, state.widthSmoothed, coef);
-    state.straightFeedbackSmoothed = echoSmoothingStep(state.straightFeedbackTarget, state.straightFeedbackSmoothed, coef);
-    state.crossFeedbackSmoothed = echoSmoothingStep(state.crossFeedbackTarget, state.crossFeedbackSmoothed, coef);
+    state.straightFeedbackSmoothed =
+        echoSmoothingStep(state.straightFeedbackTarget, state.straightFeedbackSmoothed, coef);
+    state.crossFeedbackSmoothed =
+        echoSmoothingStep(state.crossFeedbackTarget, state.crossFeedbackSmoothed, coef);
     setStereoWidth(state.widthNode, state.widthSmoothed);
-    setCrossFeedLineFeedback(state.line, state.straightFeedbackSmoothed, state.crossFeedbackSmoothed);
+    setCrossFeedLineFeedback(state.line, state.straightFeedbackSmoothed,
+                             state.crossFeedbackSmoothed);
 
     const double inL = echoInputSample(piece.inL[i]);
     const double inR = echoInputSample(piece.inR[i]);

@@ -27,10 +27,10 @@ struct DampingLanes {
     const __m256 reads = _mm256_loadu_ps(chunk.combOut[frame]);
     const __m256d readLow = _mm256_cvtps_pd(_mm256_castps256_ps128(reads));
     const __m256d readHigh = _mm256_cvtps_pd(_mm256_extractf128_ps(reads, 1));
-    const __m128 storeLow =
-        _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(low, dampingLow), _mm256_mul_pd(keepLow, readLow)));
-    const __m128 storeHigh =
-        _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(high, dampingHigh), _mm256_mul_pd(keepHigh, readHigh)));
+    const __m128 storeLow = _mm256_cvtpd_ps(
+        _mm256_add_pd(_mm256_mul_pd(low, dampingLow), _mm256_mul_pd(keepLow, readLow)));
+    const __m128 storeHigh = _mm256_cvtpd_ps(
+        _mm256_add_pd(_mm256_mul_pd(high, dampingHigh), _mm256_mul_pd(keepHigh, readHigh)));
     _mm_store_ps(chunk.store[frame], storeLow);
     _mm_store_ps(chunk.store[frame] + 4, storeHigh);
     low = _mm256_cvtps_pd(storeLow);
@@ -56,8 +56,9 @@ struct DampingLanes {
 };
 
 template <bool WithVerb>
-void recurrences(BrisquelleState& state, const EchoSmoothed& s, int frames, const double* input, const double* wet,
-                 const double* mono, double* level, ReverbPairChunk& bloom, ReverbPairChunk* verb) {
+void recurrences(BrisquelleState& state, const EchoSmoothed& s, int frames, const double* input,
+                 const double* wet, const double* mono, double* level, ReverbPairChunk& bloom,
+                 ReverbPairChunk* verb) {
   CrossFeedLineWriter writer(state.line);
   EnvelopeFollower follower = state.follower;
   DampingLanes bloomDamping(state.bloomL, state.bloomR);
@@ -77,9 +78,9 @@ void recurrences(BrisquelleState& state, const EchoSmoothed& s, int frames, cons
 
 }  // namespace
 
-void recurrencesWithDampingAvx2(BrisquelleState& state, const EchoSmoothed& s, int frames, const double* input,
-                                const double* wet, const double* mono, double* level, ReverbPairChunk& bloom,
-                                ReverbPairChunk* verb) {
+void recurrencesWithDampingAvx2(BrisquelleState& state, const EchoSmoothed& s, int frames,
+                                const double* input, const double* wet, const double* mono,
+                                double* level, ReverbPairChunk& bloom, ReverbPairChunk* verb) {
   if (verb != nullptr) {
     recurrences<true>(state, s, frames, input, wet, mono, level, bloom, verb);
   } else {

@@ -9,6 +9,6 @@
 // The line's writes and the follower's levels as the recurrence stage takes them, and the damping
 // states of the bloom and (when `verb` is not null) of the reverb stage as the damping stage
 // leaves them, their comb reads taken beforehand.
-void recurrencesWithDampingAvx2(BrisquelleState& state, const EchoSmoothed& s, int frames, const double* input,
-                                const double* wet, const double* mono, double* level, ReverbPairChunk& bloom,
-                                ReverbPairChunk* verb);
+void recurrencesWithDampingAvx2(BrisquelleState& state, const EchoSmoothed& s, int frames,
+                                const double* input, const double* wet, const double* mono,
+                                double* level, ReverbPairChunk& bloom, ReverbPairChunk* verb);

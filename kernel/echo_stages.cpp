@@ -12,8 +12,8 @@
 #include "cross_feed_line_stages.h"
 #include "dynamics_compressor_stages.h"
 #include "echo_recurrence_avx2.h"
-#include "kernel_isa.h"
 #include "gain_track.h"
+#include "kernel_isa.h"
 #include "reverb_pair_stages.h"
 #include "stereo_lanes.h"
 
@@ -39,7 +39,8 @@ bool isSettled(double target, double smoothed, double coef) {
 bool allSettled(const BrisquelleState& s) {
   const double c = s.smoothingCoef;
   return isSettled(s.dryTarget, s.drySmoothed, c) && isSettled(s.wetTarget, s.wetSmoothed, c) &&
-         isSettled(s.masterTarget, s.masterSmoothed, c) && isSettled(s.widthTarget, s.widthSmoothed, c) &&
+         isSettled(s.masterTarget, s.masterSmoothed, c) &&
+         isSettled(s.widthTarget, s.widthSmoothed, c) &&
          isSettled(s.straightFeedbackTarget, s.straightFeedbackSmoothed, c) &&
          isSettled(s.crossFeedbackTarget, s.crossFeedbackSmoothed, c);
 }
@@ -60,7 +61,8 @@ bool inputIsSafe(const EchoBlock& piece) {
     for (int i = 0; i < piece.frames; ++i) {
       const FloatBits b{channel[i]};
       const std::uint32_t magnitude = b.u & MAGNITUDE;
-      large |= static_cast<std::uint32_t>(magnitude >= SAFE) & static_cast<std::uint32_t>(magnitude < INFINITE);
+      large |= static_cast<std::uint32_t>(magnitude >= SAFE) &
+               static_cast<std::uint32_t>(magnitude < INFINITE);
     }
   }
   return large == 0;
@@ -116,8 +118,8 @@ TARNU_STAGE void smoothingStage(BrisquelleState& state, int frames, EchoSmoothed
 
 // Inputs stage: the inputs as read (a non-finite sample as silence), their float32 mean, and
 // what the seed mode feeds the two lines.
-TARNU_STAGE void inputStage(const BrisquelleState& state, const EchoBlock& piece, double* in, double* mono,
-                            double* feed) {
+TARNU_STAGE void inputStage(const BrisquelleState& state, const EchoBlock& piece, double* in,
+                            double* mono, double* feed) {
   for (int i = 0; i < piece.frames; ++i) {
     const Lanes x = stereo::loadFloats(piece.inL + i, piece.inR + i);
     const Lanes read = stereo::select(stereo::notFinite(x), stereo::splat(0), x);
@@ -138,8 +140,9 @@ TARNU_STAGE void inputStage(const BrisquelleState& state, const EchoBlock& piece
 // Recurrences stage: the two chains that carry a value from frame to frame, the delay line's
 // feedback filters (with their writes) and the ducking follower, in one loop, so that the
 // processor runs their latencies side by side.
-TARNU_STAGE void recurrenceStage(BrisquelleState& state, const EchoSmoothed& s, int frames, const double* input,
-                                 const double* wet, const double* mono, double* level) {
+TARNU_STAGE void recurrenceStage(BrisquelleState& state, const EchoSmoothed& s, int frames,
+                                 const double* input, const double* wet, const double* mono,
+                                 double* level) {
   CrossFeedLineWriter writer(state.line);
   EnvelopeFollower follower = state.follower;
   for (int i = 0; i < frames; ++i) {
@@ -166,25 +169,27 @@ TARNU_STAGE void widthStage(const EchoSmoothed& s, int frames, const double* wet
   for (int i = 0; i < frames; ++i) {
     const Lanes w = stereo::load(wet + 2 * i);
     // (left * same + right * cross, left * cross + right * same)
-    stereo::store(wide + 2 * i, w * stereo::splat(same.at(i)) + stereo::swap(w) * stereo::splat(opposite.at(i)));
+    stereo::store(wide + 2 * i,
+                  w * stereo::splat(same.at(i)) + stereo::swap(w) * stereo::splat(opposite.at(i)));
   }
 }
 
 // Mix stage, in place: the bloomed echoes at the ducked wet gain plus the dry inputs.
-TARNU_STAGE void mixStage(const BrisquelleState& state, const EchoSmoothed& s, int frames, const double* level,
-                          const double* in, double* signal) {
+TARNU_STAGE void mixStage(const BrisquelleState& state, const EchoSmoothed& s, int frames,
+                          const double* level, const double* in, double* signal) {
   const GainTrack dry = s.track(s.dry);
   const GainTrack wet = s.track(s.wet);
   for (int i = 0; i < frames; ++i) {
     const Lanes wetGain = stereo::splat(echoWetGain(state.duckFloor, level[i], wet.at(i)));
-    stereo::store(signal + 2 * i,
-                  stereo::load(signal + 2 * i) * wetGain + stereo::splat(dry.at(i)) * stereo::load(in + 2 * i));
+    stereo::store(signal + 2 * i, stereo::load(signal + 2 * i) * wetGain +
+                                      stereo::splat(dry.at(i)) * stereo::load(in + 2 * i));
   }
 }
 
 // Reverb stage, in place: the reverb pair's allpasses and mix from the comb reads and damping
 // states taken earlier, then its comb writes.
-TARNU_STAGE void reverbStage(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, double* signal) {
+TARNU_STAGE void reverbStage(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk,
+                             double* signal) {
   alignas(16) double output[2 * MAX_FRAMES];
   reverbPairAllpasses(l, r, chunk, signal, output);
   reverbPairWriteCombs(l, r, chunk, signal);
@@ -209,7 +214,8 @@ TARNU_STAGE void driveStage(BrisquelleState& state, int frames, double* signal) 
 TARNU_STAGE void outputStage(const EchoSmoothed& s, const EchoBlock& piece, const double* signal) {
   const GainTrack master = s.track(s.master);
   for (int i = 0; i < piece.frames; ++i) {
-    stereo::storeFloats(piece.outL + i, piece.outR + i, stereo::load(signal + 2 * i) * stereo::splat(master.at(i)));
+    stereo::storeFloats(piece.outL + i, piece.outR + i,
+                        stereo::load(signal + 2 * i) * stereo::splat(master.at(i)));
   }
 }
 
@@ -264,8 +270,8 @@ void runEchoStages(BrisquelleState& state, const EchoBlock& piece) {
 
   double level[MAX_FRAMES];
   alignas(16) double filterInput[2 * MAX_FRAMES];
-  crossFeedLineFilterInputs(frames, feed, wet, smoothed.track(smoothed.straight), smoothed.track(smoothed.cross),
-                            filterInput);
+  crossFeedLineFilterInputs(frames, feed, wet, smoothed.track(smoothed.straight),
+                            smoothed.track(smoothed.cross), filterInput);
 #if TARNU_KERNEL_AVX2
   if (avx2) {
     recurrencesWithDampingAvx2(state, smoothed, frames, filterInput, wet, mono, level, bloom,

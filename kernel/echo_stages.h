@@ -24,10 +24,11 @@ struct EchoSmoothed {
 };
 
 // The small stages two frames to a register, for machines with AVX2; the bits of the baseline's.
-void echoInputStageAvx2(const BrisquelleState& state, const EchoBlock& piece, double* in, double* mono, double* feed);
+void echoInputStageAvx2(const BrisquelleState& state, const EchoBlock& piece, double* in,
+                        double* mono, double* feed);
 void echoWidthStageAvx2(const EchoSmoothed& s, int frames, const double* wet, double* wide);
-void echoMixStageAvx2(const BrisquelleState& state, const EchoSmoothed& s, int frames, const double* level,
-                      const double* in, double* signal);
+void echoMixStageAvx2(const BrisquelleState& state, const EchoSmoothed& s, int frames,
+                      const double* level, const double* in, double* signal);
 void echoOutputStageAvx2(const EchoSmoothed& s, const EchoBlock& piece, const double* signal);
 
 // True when the piece may run as stages: the delay line's stage conditions hold and no input

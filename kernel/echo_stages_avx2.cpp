@@ -37,12 +37,12 @@ __m256d swapChannels(__m256d x) { return _mm256_permute_pd(x, 0x5); }
 
 }  // namespace
 
-void echoInputStageAvx2(const BrisquelleState& state, const EchoBlock& piece, double* in, double* mono,
-                        double* feed) {
+void echoInputStageAvx2(const BrisquelleState& state, const EchoBlock& piece, double* in,
+                        double* mono, double* feed) {
   const int frames = piece.frames;
   const int fed = state.seedMode == 0 ? -1 : (state.seedMode == SEED_LEFT ? 0 : 1);
   // Where the seed mode puts the mono sum: the left lanes, the right lanes or neither.
-  const __m256d monoLanes = fed < 0   ? _mm256_setzero_pd()
+  const __m256d monoLanes = fed < 0    ? _mm256_setzero_pd()
                             : fed == 0 ? _mm256_castsi256_pd(_mm256_set_epi64x(0, -1, 0, -1))
                                        : _mm256_castsi256_pd(_mm256_set_epi64x(-1, 0, -1, 0));
   int i = 0;
@@ -77,8 +77,9 @@ void echoWidthStageAvx2(const EchoSmoothed& s, int frames, const double* wet, do
   for (; i + 2 <= frames; i += 2) {
     const __m256d w = _mm256_loadu_pd(wet + 2 * i);
     // (left * same + right * cross, left * cross + right * same) per frame.
-    _mm256_storeu_pd(wide + 2 * i, _mm256_add_pd(_mm256_mul_pd(w, perFrame(same, i)),
-                                                 _mm256_mul_pd(swapChannels(w), perFrame(opposite, i))));
+    _mm256_storeu_pd(wide + 2 * i,
+                     _mm256_add_pd(_mm256_mul_pd(w, perFrame(same, i)),
+                                   _mm256_mul_pd(swapChannels(w), perFrame(opposite, i))));
   }
   for (; i < frames; ++i) {
     const double l = wet[2 * i];
@@ -88,8 +89,8 @@ void echoWidthStageAvx2(const EchoSmoothed& s, int frames, const double* wet, do
   }
 }
 
-void echoMixStageAvx2(const BrisquelleState& state, const EchoSmoothed& s, int frames, const double* level,
-                      const double* in, double* signal) {
+void echoMixStageAvx2(const BrisquelleState& state, const EchoSmoothed& s, int frames,
+                      const double* level, const double* in, double* signal) {
   const GainTrack dry = s.track(s.dry);
   const GainTrack wet = s.track(s.wet);
   const __m256d floor = _mm256_set1_pd(state.duckFloor);
@@ -101,10 +102,13 @@ void echoMixStageAvx2(const BrisquelleState& state, const EchoSmoothed& s, int f
     const __m256d r = _mm256_div_pd(
         _mm256_permute4x64_pd(_mm256_castpd128_pd256(_mm_loadu_pd(level + i)), 0x50), full);
     const __m256d limited = _mm256_blendv_pd(r, one, _mm256_cmp_pd(one, r, _CMP_LT_OQ));
-    const __m256d g = _mm256_blendv_pd(_mm256_sub_pd(one, limited), one, _mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_LT_OQ));
-    const __m256d wetGain = _mm256_mul_pd(_mm256_add_pd(floor, _mm256_mul_pd(g, _mm256_sub_pd(one, floor))), perFrame(wet, i));
-    _mm256_storeu_pd(signal + 2 * i, _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(signal + 2 * i), wetGain),
-                                                   _mm256_mul_pd(perFrame(dry, i), _mm256_loadu_pd(in + 2 * i))));
+    const __m256d g = _mm256_blendv_pd(_mm256_sub_pd(one, limited), one,
+                                       _mm256_cmp_pd(r, _mm256_setzero_pd(), _CMP_LT_OQ));
+    const __m256d wetGain = _mm256_mul_pd(
+        _mm256_add_pd(floor, _mm256_mul_pd(g, _mm256_sub_pd(one, floor))), perFrame(wet, i));
+    _mm256_storeu_pd(signal + 2 * i,
+                     _mm256_add_pd(_mm256_mul_pd(_mm256_loadu_pd(signal + 2 * i), wetGain),
+                                   _mm256_mul_pd(perFrame(dry, i), _mm256_loadu_pd(in + 2 * i))));
   }
   for (; i < frames; ++i) {
     const double wetGain = echoWetGain(state.duckFloor, level[i], wet.at(i));
@@ -117,7 +121,8 @@ void echoOutputStageAvx2(const EchoSmoothed& s, const EchoBlock& piece, const do
   const GainTrack master = s.track(s.master);
   int i = 0;
   for (; i + 2 <= piece.frames; i += 2) {
-    storeFrames(piece.outL + i, piece.outR + i, _mm256_mul_pd(_mm256_loadu_pd(signal + 2 * i), perFrame(master, i)));
+    storeFrames(piece.outL + i, piece.outR + i,
+                _mm256_mul_pd(_mm256_loadu_pd(signal + 2 * i), perFrame(master, i)));
   }
   for (; i < piece.frames; ++i) {
     piece.outL[i] = static_cast<float>(signal[2 * i] * master.at(i));

@@ -56,8 +56,12 @@ InstanceSlot* slotFor(std::uint32_t handle) {
   return &slot;
 }
 
-float* inputRegion(const InstanceSlot& slot) { return table.input + (&slot - table.slots) * REGION_FLOATS; }
-float* outputRegion(const InstanceSlot& slot) { return table.output + (&slot - table.slots) * REGION_FLOATS; }
+float* inputRegion(const InstanceSlot& slot) {
+  return table.input + (&slot - table.slots) * REGION_FLOATS;
+}
+float* outputRegion(const InstanceSlot& slot) {
+  return table.output + (&slot - table.slots) * REGION_FLOATS;
+}
 
 void zeroRegions(const InstanceSlot& slot) {
   float* in = inputRegion(slot);
@@ -118,8 +122,8 @@ double TARNU_KERNEL_ENTRY(abi_version)(void) {
   return 2;
 }
 
-double TARNU_KERNEL_ENTRY(create)(uint32_t maxFrames, uint32_t inputChannels, uint32_t outputChannels,
-                                  double sampleRate) {
+double TARNU_KERNEL_ENTRY(create)(uint32_t maxFrames, uint32_t inputChannels,
+                                  uint32_t outputChannels, double sampleRate) {
   enter(TARNU_ENTRY_NAME(create));
   const StandardFloatMode floatMode;
   if (failed()) return 0;
@@ -131,8 +135,8 @@ double TARNU_KERNEL_ENTRY(create)(uint32_t maxFrames, uint32_t inputChannels, ui
   if (!runtimeReady.load(std::memory_order_acquire)) return 0;
   std::uint32_t s = 0;
   // A slot whose next handle would not fit 32 bits is retired rather than reissuing old handles.
-  while (s < MAX_INSTANCES &&
-         (table.slots[s].active.load(std::memory_order_relaxed) != 0 || generationExhausted(s, table.slots[s].generation)))
+  while (s < MAX_INSTANCES && (table.slots[s].active.load(std::memory_order_relaxed) != 0 ||
+                               generationExhausted(s, table.slots[s].generation)))
     ++s;
   if (s == MAX_INSTANCES) return 0;
   InstanceSlot& slot = table.slots[s];
@@ -143,7 +147,8 @@ double TARNU_KERNEL_ENTRY(create)(uint32_t maxFrames, uint32_t inputChannels, ui
     raiseFault(FAULT_OUT_OF_MEMORY, OUT_OF_MEMORY_MESSAGE);
     return 0;
   }
-  const PrepareConfig config{IN_CHANNELS, static_cast<double>(maxFrames), OUT_CHANNELS, kmath::float32(sampleRate)};
+  const PrepareConfig config{IN_CHANNELS, static_cast<double>(maxFrames), OUT_CHANNELS,
+                             kmath::float32(sampleRate)};
   if (!prepare(*state, config)) {
     destroyState(state);
     return 0;
@@ -151,8 +156,10 @@ double TARNU_KERNEL_ENTRY(create)(uint32_t maxFrames, uint32_t inputChannels, ui
   slot.state = state;
   slot.maximumBlockSize = maxFrames;
   slot.eventCount = 0;
-  slot.block = AudioBlock{MAX_FRAMES, 0, 0, Float32View{inputRegion(slot), REGION_FLOATS}, IN_CHANNELS,
-                          Float32View{outputRegion(slot), REGION_FLOATS}, OUT_CHANNELS};
+  slot.block = AudioBlock{MAX_FRAMES,  0,
+                          0,           Float32View{inputRegion(slot), REGION_FLOATS},
+                          IN_CHANNELS, Float32View{outputRegion(slot), REGION_FLOATS},
+                          OUT_CHANNELS};
   if (!applyDefaults(*state)) {
     slot.state = nullptr;
     slot.maximumBlockSize = 0;
@@ -180,8 +187,8 @@ void TARNU_KERNEL_ENTRY(output_view)(uint32_t handle, float** data, size_t* leng
   *length = slot != nullptr ? REGION_FLOATS : 0;
 }
 
-double TARNU_KERNEL_ENTRY(push_event)(uint32_t handle, uint32_t kind, uint32_t frame, uint32_t parameter,
-                                      double value) {
+double TARNU_KERNEL_ENTRY(push_event)(uint32_t handle, uint32_t kind, uint32_t frame,
+                                      uint32_t parameter, double value) {
   enter(TARNU_ENTRY_NAME(push_event));
   // The value's float32 rounding keeps subnormals even on a thread that flushes them.
   const StandardFloatMode floatMode;
@@ -214,7 +221,8 @@ double TARNU_KERNEL_ENTRY(process)(uint32_t handle, uint32_t frames) {
       if (!runPiece(*slot, pos, frame - pos)) return KERNEL_STATUS_REFUSED;
       pos = frame;
     }
-    if (!applyParameter(*slot->state, slot->eventParameters[e], slot->eventValues[e])) return KERNEL_STATUS_REFUSED;
+    if (!applyParameter(*slot->state, slot->eventParameters[e], slot->eventValues[e]))
+      return KERNEL_STATUS_REFUSED;
   }
   if (pos < frames && !runPiece(*slot, pos, frames - pos)) return KERNEL_STATUS_REFUSED;
   slot->eventCount = 0;

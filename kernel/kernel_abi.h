@@ -46,11 +46,14 @@ TARNU_KERNEL_EXPORT void TARNU_KERNEL_ENTRY(set_panic_sink)(PanicSink sink, void
 TARNU_KERNEL_EXPORT void TARNU_KERNEL_ENTRY(collect)(void);
 TARNU_KERNEL_EXPORT double TARNU_KERNEL_ENTRY(abi_version)(void);
 TARNU_KERNEL_EXPORT double TARNU_KERNEL_ENTRY(create)(uint32_t maxFrames, uint32_t inputChannels,
-                                                       uint32_t outputChannels, double sampleRate);
-TARNU_KERNEL_EXPORT void TARNU_KERNEL_ENTRY(input_view)(uint32_t handle, float** data, size_t* length);
-TARNU_KERNEL_EXPORT void TARNU_KERNEL_ENTRY(output_view)(uint32_t handle, float** data, size_t* length);
-TARNU_KERNEL_EXPORT double TARNU_KERNEL_ENTRY(push_event)(uint32_t handle, uint32_t kind, uint32_t frame,
-                                                           uint32_t parameter, double value);
+                                                      uint32_t outputChannels, double sampleRate);
+TARNU_KERNEL_EXPORT void TARNU_KERNEL_ENTRY(input_view)(uint32_t handle, float** data,
+                                                        size_t* length);
+TARNU_KERNEL_EXPORT void TARNU_KERNEL_ENTRY(output_view)(uint32_t handle, float** data,
+                                                         size_t* length);
+TARNU_KERNEL_EXPORT double TARNU_KERNEL_ENTRY(push_event)(uint32_t handle, uint32_t kind,
+                                                          uint32_t frame, uint32_t parameter,
+                                                          double value);
 TARNU_KERNEL_EXPORT double TARNU_KERNEL_ENTRY(process)(uint32_t handle, uint32_t frames);
 TARNU_KERNEL_EXPORT double TARNU_KERNEL_ENTRY(reset)(uint32_t handle);
 TARNU_KERNEL_EXPORT double TARNU_KERNEL_ENTRY(destroy)(uint32_t handle);
@@ -59,7 +62,9 @@ TARNU_KERNEL_EXPORT double TARNU_KERNEL_ENTRY(destroy)(uint32_t handle);
 }  // extern "C"
 
 // Whether a returned status (the entries return it as a double) is KERNEL_STATUS_OK.
-inline bool kernelStatusOk(double status) { return status == static_cast<double>(KERNEL_STATUS_OK); }
+inline bool kernelStatusOk(double status) {
+  return status == static_cast<double>(KERNEL_STATUS_OK);
+}
 
 // The entry table the engine calls through, so tests can substitute a kernel of their own.
 struct KernelAbi {
@@ -67,10 +72,12 @@ struct KernelAbi {
   void (*setPanicSink)(PanicSink sink, void* context);
   void (*collect)();
   double (*abiVersion)();
-  double (*create)(uint32_t maxFrames, uint32_t inputChannels, uint32_t outputChannels, double sampleRate);
+  double (*create)(uint32_t maxFrames, uint32_t inputChannels, uint32_t outputChannels,
+                   double sampleRate);
   void (*inputView)(uint32_t handle, float** data, size_t* length);
   void (*outputView)(uint32_t handle, float** data, size_t* length);
-  double (*pushEvent)(uint32_t handle, uint32_t kind, uint32_t frame, uint32_t parameter, double value);
+  double (*pushEvent)(uint32_t handle, uint32_t kind, uint32_t frame, uint32_t parameter,
+                      double value);
   double (*process)(uint32_t handle, uint32_t frames);
   double (*reset)(uint32_t handle);
   double (*destroy)(uint32_t handle);
@@ -78,10 +85,11 @@ struct KernelAbi {
 
 // The real kernel's entries.
 inline KernelAbi kernelAbi() {
-  return KernelAbi{
-      TARNU_KERNEL_ENTRY(runtime_init), TARNU_KERNEL_ENTRY(set_panic_sink), TARNU_KERNEL_ENTRY(collect),
-      TARNU_KERNEL_ENTRY(abi_version),  TARNU_KERNEL_ENTRY(create),         TARNU_KERNEL_ENTRY(input_view),
-      TARNU_KERNEL_ENTRY(output_view),  TARNU_KERNEL_ENTRY(push_event),     TARNU_KERNEL_ENTRY(process),
-      TARNU_KERNEL_ENTRY(reset),        TARNU_KERNEL_ENTRY(destroy)};
+  return KernelAbi{TARNU_KERNEL_ENTRY(runtime_init), TARNU_KERNEL_ENTRY(set_panic_sink),
+                   TARNU_KERNEL_ENTRY(collect),      TARNU_KERNEL_ENTRY(abi_version),
+                   TARNU_KERNEL_ENTRY(create),       TARNU_KERNEL_ENTRY(input_view),
+                   TARNU_KERNEL_ENTRY(output_view),  TARNU_KERNEL_ENTRY(push_event),
+                   TARNU_KERNEL_ENTRY(process),      TARNU_KERNEL_ENTRY(reset),
+                   TARNU_KERNEL_ENTRY(destroy)};
 }
 #endif

@@ -17,7 +17,8 @@ double scaledLength(double tuningRate, double nominal) {
 }  // namespace
 
 bool initReverbNode(ReverbNode& node, double tuningRate) {
-  Float32Buffer* buffers[6] = {&node.comb1, &node.comb2, &node.comb3, &node.comb4, &node.allpass1, &node.allpass2};
+  Float32Buffer* buffers[6] = {&node.comb1, &node.comb2,    &node.comb3,
+                               &node.comb4, &node.allpass1, &node.allpass2};
   for (int b = 0; b < 6; ++b) {
     const auto length = static_cast<std::size_t>(scaledLength(tuningRate, NOMINAL_LENGTHS[b]));
     if (!allocateFloat32Buffer(*buffers[b], length)) {

@@ -1,10 +1,10 @@
 // Small mono reverberator: four damped combs in parallel, two allpasses in series, wet/dry mix.
 #pragma once
 
-#include "simd_paths.h"
 #include "float32_buffer.h"
 #include "hot_inline.h"
 #include "math/kmath.h"
+#include "simd_paths.h"
 #include "stereo_pair.h"
 
 #if TARNU_KERNEL_SSE2
@@ -60,8 +60,8 @@ TARNU_HOT_INLINE void advance(int& index, const Float32Buffer& buffer) {
 }
 
 // One damped comb: read, low-pass the loop, write input plus feedback, advance.
-TARNU_HOT_INLINE double combTick(Float32Buffer& buffer, double& store, int& index, double input, double damping,
-                                 double feedback) {
+TARNU_HOT_INLINE double combTick(Float32Buffer& buffer, double& store, int& index, double input,
+                                 double damping, double feedback) {
   float* samples = buffer.samples.get();
   const double o = samples[index];
   store = kmath::float32(store * damping + (1 - damping) * o);
@@ -75,10 +75,14 @@ TARNU_HOT_INLINE double combTick(Float32Buffer& buffer, double& store, int& inde
 TARNU_HOT_INLINE double reverbNodeTick(ReverbNode& node, double x) {
   using reverb_detail::combTick;
   const double a = REVERB_INPUT_GAIN * x;
-  const double o1 = combTick(node.comb1, node.comb1Store, node.comb1Index, a, node.damping, node.feedback);
-  const double o2 = combTick(node.comb2, node.comb2Store, node.comb2Index, a, node.damping, node.feedback);
-  const double o3 = combTick(node.comb3, node.comb3Store, node.comb3Index, a, node.damping, node.feedback);
-  const double o4 = combTick(node.comb4, node.comb4Store, node.comb4Index, a, node.damping, node.feedback);
+  const double o1 =
+      combTick(node.comb1, node.comb1Store, node.comb1Index, a, node.damping, node.feedback);
+  const double o2 =
+      combTick(node.comb2, node.comb2Store, node.comb2Index, a, node.damping, node.feedback);
+  const double o3 =
+      combTick(node.comb3, node.comb3Store, node.comb3Index, a, node.damping, node.feedback);
+  const double o4 =
+      combTick(node.comb4, node.comb4Store, node.comb4Index, a, node.damping, node.feedback);
   const double sum = (((o1 + o2) + o3) + o4) * REVERB_COMB_OUTPUT_GAIN;
 
   const double p = allpassTick(node.allpass1, node.allpass1Index, sum);
@@ -93,7 +97,8 @@ namespace reverb_detail {
 
 // Two samples, one from each buffer at its own position, as the lanes (left, right).
 TARNU_HOT_INLINE __m128d loadPair(const Float32Buffer& l, int il, const Float32Buffer& r, int ir) {
-  return _mm_cvtps_pd(_mm_unpacklo_ps(_mm_load_ss(l.samples.get() + il), _mm_load_ss(r.samples.get() + ir)));
+  return _mm_cvtps_pd(
+      _mm_unpacklo_ps(_mm_load_ss(l.samples.get() + il), _mm_load_ss(r.samples.get() + ir)));
 }
 
 // Rounds both lanes to float32 and stores them, one into each buffer.
@@ -105,8 +110,9 @@ TARNU_HOT_INLINE void storePair(Float32Buffer& l, int il, Float32Buffer& r, int 
 
 TARNU_HOT_INLINE __m128d float32Pair(__m128d v) { return _mm_cvtps_pd(_mm_cvtpd_ps(v)); }
 
-TARNU_HOT_INLINE __m128d combPairTick(Float32Buffer& bl, double& sl, int& il, Float32Buffer& br, double& sr, int& ir,
-                                      __m128d input, __m128d damping, __m128d keep, __m128d feedback) {
+TARNU_HOT_INLINE __m128d combPairTick(Float32Buffer& bl, double& sl, int& il, Float32Buffer& br,
+                                      double& sr, int& ir, __m128d input, __m128d damping,
+                                      __m128d keep, __m128d feedback) {
   const __m128d o = loadPair(bl, il, br, ir);
   const __m128d store =
       float32Pair(_mm_add_pd(_mm_mul_pd(_mm_set_pd(sr, sl), damping), _mm_mul_pd(keep, o)));
@@ -118,7 +124,8 @@ TARNU_HOT_INLINE __m128d combPairTick(Float32Buffer& bl, double& sl, int& il, Fl
   return o;
 }
 
-TARNU_HOT_INLINE __m128d allpassPairTick(Float32Buffer& bl, int& il, Float32Buffer& br, int& ir, __m128d input) {
+TARNU_HOT_INLINE __m128d allpassPairTick(Float32Buffer& bl, int& il, Float32Buffer& br, int& ir,
+                                         __m128d input) {
   const __m128d y = loadPair(bl, il, br, ir);
   storePair(bl, il, br, ir, _mm_add_pd(_mm_mul_pd(_mm_set1_pd(REVERB_ALLPASS_FEEDBACK), y), input));
   advance(il, bl);
@@ -139,20 +146,21 @@ TARNU_HOT_INLINE StereoPair reverbPairTick(ReverbNode& l, ReverbNode& r, double 
   const __m128d damping = _mm_set_pd(r.damping, l.damping);
   const __m128d keep = _mm_sub_pd(_mm_set1_pd(1), damping);
   const __m128d feedback = _mm_set_pd(r.feedback, l.feedback);
-  const __m128d o1 = combPairTick(l.comb1, l.comb1Store, l.comb1Index, r.comb1, r.comb1Store, r.comb1Index, a,
-                                  damping, keep, feedback);
-  const __m128d o2 = combPairTick(l.comb2, l.comb2Store, l.comb2Index, r.comb2, r.comb2Store, r.comb2Index, a,
-                                  damping, keep, feedback);
-  const __m128d o3 = combPairTick(l.comb3, l.comb3Store, l.comb3Index, r.comb3, r.comb3Store, r.comb3Index, a,
-                                  damping, keep, feedback);
-  const __m128d o4 = combPairTick(l.comb4, l.comb4Store, l.comb4Index, r.comb4, r.comb4Store, r.comb4Index, a,
-                                  damping, keep, feedback);
-  const __m128d sum =
-      _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(o1, o2), o3), o4), _mm_set1_pd(REVERB_COMB_OUTPUT_GAIN));
+  const __m128d o1 = combPairTick(l.comb1, l.comb1Store, l.comb1Index, r.comb1, r.comb1Store,
+                                  r.comb1Index, a, damping, keep, feedback);
+  const __m128d o2 = combPairTick(l.comb2, l.comb2Store, l.comb2Index, r.comb2, r.comb2Store,
+                                  r.comb2Index, a, damping, keep, feedback);
+  const __m128d o3 = combPairTick(l.comb3, l.comb3Store, l.comb3Index, r.comb3, r.comb3Store,
+                                  r.comb3Index, a, damping, keep, feedback);
+  const __m128d o4 = combPairTick(l.comb4, l.comb4Store, l.comb4Index, r.comb4, r.comb4Store,
+                                  r.comb4Index, a, damping, keep, feedback);
+  const __m128d sum = _mm_mul_pd(_mm_add_pd(_mm_add_pd(_mm_add_pd(o1, o2), o3), o4),
+                                 _mm_set1_pd(REVERB_COMB_OUTPUT_GAIN));
   const __m128d p = allpassPairTick(l.allpass1, l.allpass1Index, r.allpass1, r.allpass1Index, sum);
   const __m128d q = allpassPairTick(l.allpass2, l.allpass2Index, r.allpass2, r.allpass2Index, p);
   const __m128d mix = _mm_set_pd(r.mix, l.mix);
-  const __m128d out = _mm_add_pd(_mm_mul_pd(q, mix), _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1), mix), x));
+  const __m128d out =
+      _mm_add_pd(_mm_mul_pd(q, mix), _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1), mix), x));
   return StereoPair{_mm_cvtsd_f64(out), _mm_cvtsd_f64(_mm_unpackhi_pd(out, out))};
 #else
   const double left = reverbNodeTick(l, xL);

@@ -99,13 +99,15 @@ void reverbPairReadCombs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk) {
       stereo::storeFloats(out + lane(1, 0), out + lane(1, 1), o2);
       stereo::storeFloats(out + lane(2, 0), out + lane(2, 1), o3);
       stereo::storeFloats(out + lane(3, 0), out + lane(3, 1), o4);
-      stereo::store(chunk.sums + 2 * (done + j), (((o1 + o2) + o3) + o4) * stereo::splat(REVERB_COMB_OUTPUT_GAIN));
+      stereo::store(chunk.sums + 2 * (done + j),
+                    (((o1 + o2) + o3) + o4) * stereo::splat(REVERB_COMB_OUTPUT_GAIN));
     }
     done += run;
   }
 }
 
-void reverbPairAllpasses(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x, double* y) {
+void reverbPairAllpasses(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk,
+                         const double* x, double* y) {
 #if TARNU_KERNEL_AVX2
   if (kernelUsesAvx2()) {
     reverbPairAllpassesAvx2(l, r, chunk, x, y);
@@ -137,12 +139,14 @@ void reverbPairAllpasses(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& ch
   advance(rings, frames);
 }
 
-void reverbPairOutputs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, const double* x, double* y) {
+void reverbPairOutputs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, const double* x,
+                       double* y) {
   reverbPairReadCombs(l, r, chunk);
   reverbPairAllpasses(l, r, chunk, x, y);
 }
 
-void reverbPairWriteCombs(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x) {
+void reverbPairWriteCombs(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk,
+                          const double* x) {
 #if TARNU_KERNEL_AVX2
   if (kernelUsesAvx2()) {
     reverbPairWriteCombsAvx2(l, r, chunk, x);

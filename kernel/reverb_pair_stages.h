@@ -19,7 +19,8 @@ constexpr int REVERB_PAIR_COMBS = 4;
 // node's four combs, then the right's.
 struct ReverbPairChunk {
   alignas(16) float combOut[REVERB_PAIR_CHUNK][2 * REVERB_PAIR_COMBS];
-  alignas(16) float store[REVERB_PAIR_CHUNK][2 * REVERB_PAIR_COMBS];  // each damping state after the frame
+  alignas(16) float store[REVERB_PAIR_CHUNK]
+                         [2 * REVERB_PAIR_COMBS];  // each damping state after the frame
   alignas(16) double sums[2 * REVERB_PAIR_CHUNK];  // the comb reads' scaled sums, stereo frames
   int frames;
 };
@@ -34,18 +35,23 @@ void reverbPairReadCombs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk);
 
 // Each frame's output y from the comb sums and the inputs x: the sums through both allpasses,
 // whose rings take their writes and move on, then the mix. y may be x.
-void reverbPairAllpasses(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x, double* y);
+void reverbPairAllpasses(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk,
+                         const double* x, double* y);
 
 // Both of those.
-void reverbPairOutputs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, const double* x, double* y);
+void reverbPairOutputs(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk, const double* x,
+                       double* y);
 
 // The combs' writes from the chunk's inputs x and damping states; the comb positions move on.
-void reverbPairWriteCombs(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x);
+void reverbPairWriteCombs(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk,
+                          const double* x);
 
 // The same in AVX2 lanes, ring by ring four frames at a time: for machines with AVX2.
 void reverbPairReadCombsAvx2(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chunk);
-void reverbPairAllpassesAvx2(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x, double* y);
-void reverbPairWriteCombsAvx2(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x);
+void reverbPairAllpassesAvx2(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk,
+                             const double* x, double* y);
+void reverbPairWriteCombsAvx2(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk,
+                              const double* x);
 
 // The eight damping filters of both nodes' combs, stepped once per frame after the chunk's comb
 // reads: a chain that a caller may run inside a loop of its own recurrences.

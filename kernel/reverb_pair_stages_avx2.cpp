@@ -73,7 +73,8 @@ __m256d widen(const float* p) { return _mm256_cvtps_pd(_mm_loadu_ps(p)); }
 // output y - input.
 __m256d allpassFour(float* ring, __m256d input) {
   const __m256d y = widen(ring);
-  _mm_storeu_ps(ring, _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(REVERB_ALLPASS_FEEDBACK), y), input)));
+  _mm_storeu_ps(ring, _mm256_cvtpd_ps(_mm256_add_pd(
+                          _mm256_mul_pd(_mm256_set1_pd(REVERB_ALLPASS_FEEDBACK), y), input)));
   return _mm256_sub_pd(y, input);
 }
 
@@ -100,7 +101,8 @@ void reverbPairReadCombsAvx2(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chun
         __m128 o2 = _mm_loadu_ps(at[2] + j);
         __m128 o3 = _mm_loadu_ps(at[3] + j);
         sums[node] = _mm256_mul_pd(
-            _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_cvtps_pd(o0), _mm256_cvtps_pd(o1)), _mm256_cvtps_pd(o2)),
+            _mm256_add_pd(_mm256_add_pd(_mm256_add_pd(_mm256_cvtps_pd(o0), _mm256_cvtps_pd(o1)),
+                                        _mm256_cvtps_pd(o2)),
                           _mm256_cvtps_pd(o3)),
             gain);
         // Comb by comb into frame by frame: the chunk's rows.
@@ -128,12 +130,14 @@ void reverbPairReadCombsAvx2(ReverbNode& l, ReverbNode& r, ReverbPairChunk& chun
   }
 }
 
-void reverbPairAllpassesAvx2(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x, double* y) {
+void reverbPairAllpassesAvx2(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk,
+                             const double* x, double* y) {
   const Ring rings[4] = {ringOf(l.allpass1, l.allpass1Index), ringOf(l.allpass2, l.allpass2Index),
                          ringOf(r.allpass1, r.allpass1Index), ringOf(r.allpass2, r.allpass2Index)};
   const double mixes[2] = {l.mix, r.mix};
   const __m256d mix[2] = {_mm256_set1_pd(l.mix), _mm256_set1_pd(r.mix)};
-  const __m256d dry[2] = {_mm256_sub_pd(_mm256_set1_pd(1), mix[0]), _mm256_sub_pd(_mm256_set1_pd(1), mix[1])};
+  const __m256d dry[2] = {_mm256_sub_pd(_mm256_set1_pd(1), mix[0]),
+                          _mm256_sub_pd(_mm256_set1_pd(1), mix[1])};
   const int frames = chunk.frames;
   for (int done = 0; done < frames;) {
     float* p[4];
@@ -173,7 +177,8 @@ void reverbPairAllpassesAvx2(ReverbNode& l, ReverbNode& r, const ReverbPairChunk
   advance(rings, frames);
 }
 
-void reverbPairWriteCombsAvx2(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk, const double* x) {
+void reverbPairWriteCombsAvx2(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk,
+                              const double* x) {
   Ring rings[8];
   combsOf(l, rings);
   combsOf(r, rings + 4);
@@ -199,7 +204,8 @@ void reverbPairWriteCombsAvx2(ReverbNode& l, ReverbNode& r, const ReverbPairChun
         _MM_TRANSPOSE4_PS(s0, s1, s2, s3);
         const __m128 stores[4] = {s0, s1, s2, s3};
         for (int k = 0; k < REVERB_PAIR_COMBS; ++k) {
-          const __m256d v = _mm256_add_pd(a, _mm256_mul_pd(_mm256_cvtps_pd(stores[k]), feedback[node]));
+          const __m256d v =
+              _mm256_add_pd(a, _mm256_mul_pd(_mm256_cvtps_pd(stores[k]), feedback[node]));
           _mm_storeu_ps(p[4 * node + k] + j, _mm256_cvtpd_ps(v));
         }
       }

@@ -99,7 +99,9 @@ TARNU_HOT_INLINE Lanes swap(Lanes a) { return {a.r, a.l}; }
 TARNU_HOT_INLINE Mask less(Lanes a, Lanes b) { return {a.l < b.l, a.r < b.r}; }
 TARNU_HOT_INLINE Mask greater(Lanes a, Lanes b) { return {a.l > b.l, a.r > b.r}; }
 TARNU_HOT_INLINE Mask notFinite(Lanes x) { return {x.l - x.l != 0, x.r - x.r != 0}; }
-TARNU_HOT_INLINE Lanes select(Mask mask, Lanes a, Lanes b) { return {mask.l ? a.l : b.l, mask.r ? a.r : b.r}; }
+TARNU_HOT_INLINE Lanes select(Mask mask, Lanes a, Lanes b) {
+  return {mask.l ? a.l : b.l, mask.r ? a.r : b.r};
+}
 
 TARNU_HOT_INLINE Lanes loadFloats(const float* p) { return {p[0], p[1]}; }
 TARNU_HOT_INLINE Lanes loadFloats(const float* l, const float* r) { return {*l, *r}; }

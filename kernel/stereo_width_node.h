@@ -20,6 +20,7 @@ TARNU_HOT_INLINE void setStereoWidth(StereoWidthNode& node, double width) {
   node.same = (node.width + 1) * 0.5;
   node.cross = (1 - node.width) * 0.5;
 }
-TARNU_HOT_INLINE StereoPair stereoWidthTick(const StereoWidthNode& node, double left, double right) {
+TARNU_HOT_INLINE StereoPair stereoWidthTick(const StereoWidthNode& node, double left,
+                                            double right) {
   return StereoPair{left * node.same + right * node.cross, left * node.cross + right * node.same};
 }

@@ -16,7 +16,8 @@ std::size_t textLength(const char* text) {
 
 }  // namespace
 
-std::size_t buildTrapRecord(std::uint8_t* out, const char* message, const char* code, const char* entryName) {
+std::size_t buildTrapRecord(std::uint8_t* out, const char* message, const char* code,
+                            const char* entryName) {
   constexpr std::size_t framing = 1 + 1 + TRAP_CODE_BYTES + 1;
   std::size_t messageLength = textLength(message);
   if (messageLength == 0 || textLength(code) != TRAP_CODE_BYTES) code = FAULT_OTHER;

@@ -14,4 +14,5 @@ constexpr const char* OUT_OF_MEMORY_MESSAGE = "zelko: out of memory\n";
 // Writes the record into `out` (room for TRAP_RECORD_MAX_BYTES) and returns its length. The
 // message is cut so the record fits and loses its marker and separator bytes to spaces; a null
 // or empty message is reported under the catch-all code.
-std::size_t buildTrapRecord(std::uint8_t* out, const char* message, const char* code, const char* entryName);
+std::size_t buildTrapRecord(std::uint8_t* out, const char* message, const char* code,
+                            const char* entryName);

@@ -26,9 +26,9 @@ namespace detail {
 // extra bit, then round to nearest even using the remainder as sticky bit.
 double sqrtExact(double x) {
   const uint64_t b = bitsOf(x);
-  if ((b & ~kSignBit) == 0) return x;                     // sqrt(+-0) = +-0
-  if (b & kSignBit) return (x - x) / (x - x);             // negative or -NaN: NaN
-  if (b >= 0x7ff0000000000000ull) return x + x;           // +inf, NaN
+  if ((b & ~kSignBit) == 0) return x;            // sqrt(+-0) = +-0
+  if (b & kSignBit) return (x - x) / (x - x);    // negative or -NaN: NaN
+  if (b >= 0x7ff0000000000000ull) return x + x;  // +inf, NaN
   int e = static_cast<int>(b >> 52);
   uint64_t m = b & kMantissa;
   if (e == 0) {  // subnormal: normalise

@@ -24,14 +24,18 @@ inline double fromBits(uint64_t u) {
   return b.d;
 }
 
-inline int32_t hiWord(double x) { return static_cast<int32_t>(static_cast<uint32_t>(bitsOf(x) >> 32)); }
+inline int32_t hiWord(double x) {
+  return static_cast<int32_t>(static_cast<uint32_t>(bitsOf(x) >> 32));
+}
 inline uint32_t loWord(double x) { return static_cast<uint32_t>(bitsOf(x)); }
 
 inline double fromWords(uint32_t hi, uint32_t lo) {
   return fromBits((static_cast<uint64_t>(hi) << 32) | lo);
 }
 inline double withHiWord(double x, uint32_t hi) { return fromWords(hi, loWord(x)); }
-inline double withLoWord(double x, uint32_t lo) { return fromWords(static_cast<uint32_t>(hiWord(x)), lo); }
+inline double withLoWord(double x, uint32_t lo) {
+  return fromWords(static_cast<uint32_t>(hiWord(x)), lo);
+}
 
 // Adds k to the biased exponent field (k may be negative); the caller keeps the result normal.
 inline double addToExponent(double x, int32_t k) {

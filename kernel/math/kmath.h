@@ -59,7 +59,9 @@ constexpr uint64_t kMantissa = 0x000fffffffffffffull;
 inline int unbiasedExponent(uint64_t b) { return static_cast<int>((b >> 52) & 0x7ff) - 1023; }
 }  // namespace detail
 
-inline double fabs(double x) { return detail::doubleOfBits(detail::bitsOfDouble(x) & ~detail::kSignBit); }
+inline double fabs(double x) {
+  return detail::doubleOfBits(detail::bitsOfDouble(x) & ~detail::kSignBit);
+}
 
 inline double floor(double x) {
   const uint64_t b = detail::bitsOfDouble(x);

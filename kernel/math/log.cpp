@@ -1,4 +1,5 @@
-// log(x), the natural logarithm: fdlibm 5.3's e_log algorithm (the body lives inline in its header).
+// log(x), the natural logarithm: fdlibm 5.3's e_log algorithm (the body lives inline in its
+// header).
 #include "kmath.h"
 #include "log_inline.h"
 

@@ -30,8 +30,9 @@ TARNU_MATH_INLINE double logInline(double x) {
   const uint32_t lx = loWord(x);
   int32_t k = 0;
   if (hx < 0x00100000) {  // x < 2^-1022
-    if ((static_cast<uint32_t>(hx & 0x7fffffff) | lx) == 0) return fromBits(0xfff0000000000000ull);  // -inf
-    if (hx < 0) return (x - x) / (x - x);  // log(-#) = NaN
+    if ((static_cast<uint32_t>(hx & 0x7fffffff) | lx) == 0)
+      return fromBits(0xfff0000000000000ull);  // -inf
+    if (hx < 0) return (x - x) / (x - x);      // log(-#) = NaN
     k -= 54;
     x *= two54;  // subnormal: scale up
     hx = hiWord(x);

@@ -33,12 +33,12 @@ inline __m256d select(__m256d mask, __m256d a, __m256d b) { return _mm256_blendv
 
 // Each lane's high word, signed, in 32-bit element k; and the low words.
 inline __m128i highWords(__m256d x) {
-  return _mm256_castsi256_si128(
-      _mm256_permutevar8x32_epi32(_mm256_castpd_si256(x), _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7)));
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+      _mm256_castpd_si256(x), _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7)));
 }
 inline __m128i lowWords(__m256d x) {
-  return _mm256_castsi256_si128(
-      _mm256_permutevar8x32_epi32(_mm256_castpd_si256(x), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
+  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
+      _mm256_castpd_si256(x), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
 }
 // Doubles from high and low words.
 inline __m256d fromWords(__m128i high, __m128i low) {
@@ -47,7 +47,8 @@ inline __m256d fromWords(__m128i high, __m128i low) {
 }
 // x with its low word cleared.
 inline __m256d clearLow(__m256d x) {
-  return _mm256_and_pd(x, _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(0xffffffff00000000ull))));
+  return _mm256_and_pd(
+      x, _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(0xffffffff00000000ull))));
 }
 inline __m256d wide(__m128i mask) { return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(mask)); }
 inline __m128i words(int x) { return _mm_set1_epi32(x); }
@@ -63,14 +64,16 @@ inline bool logFour(__m256d x, __m256d* out) {
   __m128i hx = highWords(x);
   const __m128i lx = lowWords(x);
   // Below 2^-1022 (zero, negative, subnormal) or infinite or NaN: logInline's special paths.
-  if (any(_mm_cmplt_epi32(hx, words(0x00100000))) || any(_mm_cmpgt_epi32(hx, words(0x7fefffff)))) return false;
+  if (any(_mm_cmplt_epi32(hx, words(0x00100000))) || any(_mm_cmpgt_epi32(hx, words(0x7fefffff))))
+    return false;
   __m128i k = _mm_sub_epi32(_mm_srai_epi32(hx, 20), words(1023));
   hx = _mm_and_si128(hx, words(0x000fffff));
   const __m128i i = _mm_and_si128(_mm_add_epi32(hx, words(0x95f64)), words(0x100000));
   const __m256d normal = fromWords(_mm_or_si128(hx, _mm_xor_si128(i, words(0x3ff00000))), lx);
   k = _mm_add_epi32(k, _mm_srai_epi32(i, 20));
   // |f| < 2^-20 takes its own short forms.
-  if (any(_mm_cmplt_epi32(_mm_and_si128(words(0x000fffff), _mm_add_epi32(hx, words(2))), words(3)))) return false;
+  if (any(_mm_cmplt_epi32(_mm_and_si128(words(0x000fffff), _mm_add_epi32(hx, words(2))), words(3))))
+    return false;
   const __m256d f = sub(normal, splat(1.0));
   const __m256d s = div(f, add(splat(2.0), f));
   const __m256d dk = _mm256_cvtepi32_pd(k);
@@ -79,7 +82,8 @@ inline bool logFour(__m256d x, __m256d* out) {
   const __m256d w = mul(z, z);
   const __m128i j = _mm_sub_epi32(words(0x6b851), hx);
   const __m256d t1 = mul(w, add(splat(Lg2), mul(w, add(splat(Lg4), mul(w, splat(Lg6))))));
-  const __m256d t2 = mul(z, add(splat(Lg1), mul(w, add(splat(Lg3), mul(w, add(splat(Lg5), mul(w, splat(Lg7))))))));
+  const __m256d t2 =
+      mul(z, add(splat(Lg1), mul(w, add(splat(Lg3), mul(w, add(splat(Lg5), mul(w, splat(Lg7))))))));
   const __m128i ii = _mm_or_si128(ii0, j);
   const __m256d R = add(t2, t1);
   const __m256d kZero = wide(_mm_cmpeq_epi32(k, _mm_setzero_si128()));
@@ -106,9 +110,11 @@ inline bool pow10Four(__m256d y, __m256d* out) {
   const __m128i hy = highWords(y);
   const __m128i iy = _mm_and_si128(hy, words(0x7fffffff));
   const __m128i lowZero = _mm_cmpeq_epi32(lowWords(y), _mm_setzero_si128());
-  const __m128i special = _mm_and_si128(
-      lowZero, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(iy, _mm_setzero_si128()), _mm_cmpeq_epi32(iy, words(0x3ff00000))),
-                            _mm_or_si128(_mm_cmpeq_epi32(hy, words(0x40000000)), _mm_cmpeq_epi32(hy, words(0x3fe00000)))));
+  const __m128i special =
+      _mm_and_si128(lowZero, _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(iy, _mm_setzero_si128()),
+                                                       _mm_cmpeq_epi32(iy, words(0x3ff00000))),
+                                          _mm_or_si128(_mm_cmpeq_epi32(hy, words(0x40000000)),
+                                                       _mm_cmpeq_epi32(hy, words(0x3fe00000)))));
   if (any(_mm_cmpgt_epi32(iy, words(0x41e00000))) || any(special)) return false;
 
   const __m256d t1 = splat(detail::fromBits(detail::kLog2TenT1Bits));
@@ -120,17 +126,22 @@ inline bool pow10Four(__m256d y, __m256d* out) {
   const __m128i j = highWords(z0);
   // z >= 1024 or z <= -1075 (overflow and underflow, handled by their exact checks): rare.
   const __m128i i = _mm_and_si128(j, words(0x7fffffff));
-  if (any(_mm_cmpgt_epi32(j, words(0x408fffff))) || any(_mm_cmpgt_epi32(i, words(0x4090cbff)))) return false;
+  if (any(_mm_cmpgt_epi32(j, words(0x408fffff))) || any(_mm_cmpgt_epi32(i, words(0x4090cbff))))
+    return false;
 
   // |z| > 0.5: n = [z + 0.5] taken off p_h.
   const __m128i big = _mm_cmpgt_epi32(i, words(0x3fe00000));
   const __m128i k = _mm_sub_epi32(_mm_srli_epi32(i, 20), words(0x3ff));
-  const __m128i n0 = _mm_add_epi32(j, _mm_srlv_epi32(words(0x00100000), _mm_add_epi32(k, words(1))));
-  const __m128i k2 = _mm_sub_epi32(_mm_srli_epi32(_mm_and_si128(n0, words(0x7fffffff)), 20), words(0x3ff));
-  const __m256d t = fromWords(_mm_andnot_si128(_mm_srlv_epi32(words(0x000fffff), k2), n0), _mm_setzero_si128());
+  const __m128i n0 =
+      _mm_add_epi32(j, _mm_srlv_epi32(words(0x00100000), _mm_add_epi32(k, words(1))));
+  const __m128i k2 =
+      _mm_sub_epi32(_mm_srli_epi32(_mm_and_si128(n0, words(0x7fffffff)), 20), words(0x3ff));
+  const __m256d t =
+      fromWords(_mm_andnot_si128(_mm_srlv_epi32(words(0x000fffff), k2), n0), _mm_setzero_si128());
   __m128i n = _mm_srlv_epi32(_mm_or_si128(_mm_and_si128(n0, words(0x000fffff)), words(0x00100000)),
                              _mm_sub_epi32(words(20), k2));
-  n = _mm_blendv_epi8(n, _mm_sub_epi32(_mm_setzero_si128(), n), _mm_cmplt_epi32(j, _mm_setzero_si128()));
+  n = _mm_blendv_epi8(n, _mm_sub_epi32(_mm_setzero_si128(), n),
+                      _mm_cmplt_epi32(j, _mm_setzero_si128()));
   n = _mm_and_si128(n, big);
   ph = select(wide(big), sub(ph, t), ph);
 
@@ -140,8 +151,12 @@ inline bool pow10Four(__m256d y, __m256d* out) {
   __m256d z = add(u, v);
   const __m256d w = sub(v, sub(z, u));
   const __m256d tt = mul(z, z);
-  const __m256d t1r =
-      sub(z, mul(tt, add(splat(P1), mul(tt, add(splat(P2), mul(tt, add(splat(P3), mul(tt, add(splat(P4), mul(tt, splat(P5)))))))))));
+  const __m256d t1r = sub(
+      z,
+      mul(tt,
+          add(splat(P1),
+              mul(tt, add(splat(P2),
+                          mul(tt, add(splat(P3), mul(tt, add(splat(P4), mul(tt, splat(P5)))))))))));
   const __m256d r = sub(div(mul(z, t1r), sub(t1r, splat(two))), add(w, mul(z, w)));
   z = sub(splat(one), sub(r, z));
   // 2^n into the exponent; a result whose exponent would not stay normal is rare.

@@ -5,4 +5,4 @@
 namespace kmath {
 void logFourAvx2(const double* x, double* out);
 void pow10FourAvx2(const double* y, double* out);
-}
+}  // namespace kmath

@@ -1,4 +1,5 @@
-// Forces the math bodies that the per-sample code calls into their callers, so they run without calls.
+// Forces the math bodies that the per-sample code calls into their callers, so they run without
+// calls.
 #pragma once
 
 #if defined(__GNUC__)

@@ -14,22 +14,22 @@ constexpr double dp_h[] = {0.0, 5.84962487220764160156e-01};  // 0x3FE2B803 4000
 constexpr double dp_l[] = {0.0, 1.35003920212974897128e-08};  // 0x3E4CFDEB 43CFD006
 constexpr double zero = 0.0;
 constexpr double one = 1.0;
-constexpr double two53 = 9007199254740992.0;                  // 0x43400000 00000000
+constexpr double two53 = 9007199254740992.0;  // 0x43400000 00000000
 constexpr double huge = 1.0e300;
 constexpr double tiny = 1.0e-300;
 // Polynomial for (3/2) * (log(x) - 2s - 2/3 s^3).
-constexpr double L1 = 5.99999999999994648725e-01;  // 0x3FE33333 33333303
-constexpr double L2 = 4.28571428578550184252e-01;  // 0x3FDB6DB6 DB6FABFF
-constexpr double L3 = 3.33333329818377432918e-01;  // 0x3FD55555 518F264D
-constexpr double L4 = 2.72728123808534006489e-01;  // 0x3FD17460 A91D4101
-constexpr double L5 = 2.30660745775561754067e-01;  // 0x3FCD864A 93C9DB65
-constexpr double L6 = 2.06975017800338417784e-01;  // 0x3FCA7E28 4A454EEF
-constexpr double cp = 9.61796693925975554329e-01;      // 0x3FEEC709 DC3A03FD = 2/(3 ln2)
-constexpr double cp_h = 9.61796700954437255859e-01;    // 0x3FEEC709 E0000000
-constexpr double cp_l = -7.02846165095275826516e-09;   // 0xBE3E2FE0 145B01F5
-constexpr double ivln2 = 1.44269504088896338700e+00;   // 0x3FF71547 652B82FE = 1/ln2
-constexpr double ivln2_h = 1.44269502162933349609e+00; // 0x3FF71547 60000000
-constexpr double ivln2_l = 1.92596299112661746887e-08; // 0x3E54AE0B F85DDF44
+constexpr double L1 = 5.99999999999994648725e-01;       // 0x3FE33333 33333303
+constexpr double L2 = 4.28571428578550184252e-01;       // 0x3FDB6DB6 DB6FABFF
+constexpr double L3 = 3.33333329818377432918e-01;       // 0x3FD55555 518F264D
+constexpr double L4 = 2.72728123808534006489e-01;       // 0x3FD17460 A91D4101
+constexpr double L5 = 2.30660745775561754067e-01;       // 0x3FCD864A 93C9DB65
+constexpr double L6 = 2.06975017800338417784e-01;       // 0x3FCA7E28 4A454EEF
+constexpr double cp = 9.61796693925975554329e-01;       // 0x3FEEC709 DC3A03FD = 2/(3 ln2)
+constexpr double cp_h = 9.61796700954437255859e-01;     // 0x3FEEC709 E0000000
+constexpr double cp_l = -7.02846165095275826516e-09;    // 0xBE3E2FE0 145B01F5
+constexpr double ivln2 = 1.44269504088896338700e+00;    // 0x3FF71547 652B82FE = 1/ln2
+constexpr double ivln2_h = 1.44269502162933349609e+00;  // 0x3FF71547 60000000
+constexpr double ivln2_l = 1.92596299112661746887e-08;  // 0x3E54AE0B F85DDF44
 
 // log2(|x|) as t1 + t2 (t1 with its low word cleared), for |y| <= 2^31; ax = |x| and ix its
 // high word. Depends on x alone, so a fixed base computes it once.
@@ -66,7 +66,8 @@ inline Log2Split log2Split(double ax, int32_t ix) {
   const double ss = u * v;
   const double s_h = clearLow(ss);
   // t_h = ax + bp[k], high part
-  double t_h = fromWords(static_cast<uint32_t>(((ix >> 1) | 0x20000000) + 0x00080000 + (k << 18)), 0);
+  double t_h =
+      fromWords(static_cast<uint32_t>(((ix >> 1) | 0x20000000) + 0x00080000 + (k << 18)), 0);
   double t_l = ax - (t_h - bp[k]);
   const double s_l = v * ((u - s_h * t_h) - s_h * t_l);
   // log(ax)
@@ -111,8 +112,8 @@ double pow(double x, double y) {
 
   if ((static_cast<uint32_t>(iy) | ly) == 0) return one;  // x^0 = 1, even for NaN x
 
-  if (ix > 0x7ff00000 || (ix == 0x7ff00000 && lx != 0) ||
-      iy > 0x7ff00000 || (iy == 0x7ff00000 && ly != 0))
+  if (ix > 0x7ff00000 || (ix == 0x7ff00000 && lx != 0) || iy > 0x7ff00000 ||
+      (iy == 0x7ff00000 && ly != 0))
     return x + y;  // NaN
 
   // yisint: 0 y is not an integer, 1 an odd integer, 2 an even integer (only needed for x < 0).
@@ -133,13 +134,13 @@ double pow(double x, double y) {
   }
 
   if (ly == 0) {
-    if (iy == 0x7ff00000) {  // y is +-inf
+    if (iy == 0x7ff00000) {                                                  // y is +-inf
       if ((static_cast<uint32_t>(ix - 0x3ff00000) | lx) == 0) return y - y;  // (+-1)^+-inf is NaN
-      if (ix >= 0x3ff00000) return hy >= 0 ? y : zero;                      // |x| > 1
-      return hy < 0 ? -y : zero;                                            // |x| < 1
+      if (ix >= 0x3ff00000) return hy >= 0 ? y : zero;                       // |x| > 1
+      return hy < 0 ? -y : zero;                                             // |x| < 1
     }
-    if (iy == 0x3ff00000) return hy < 0 ? one / x : x;  // y is +-1
-    if (hy == 0x40000000) return x * x;                 // y is 2
+    if (iy == 0x3ff00000) return hy < 0 ? one / x : x;     // y is +-1
+    if (hy == 0x40000000) return x * x;                    // y is 2
     if (hy == 0x3fe00000 && hx >= 0) return sqrtExact(x);  // y is 0.5, x >= +0
   }
 
@@ -157,7 +158,7 @@ double pow(double x, double y) {
     return z;
   }
 
-  int n = (hx >> 31) + 1;  // 0 for negative x
+  int n = (hx >> 31) + 1;                           // 0 for negative x
   if ((n | yisint) == 0) return (x - x) / (x - x);  // (x < 0)^non-integer is NaN
 
   double s = one;  // sign of the result
@@ -165,7 +166,7 @@ double pow(double x, double y) {
 
   double t1;
   double t2;
-  if (iy > 0x41e00000) {  // |y| > 2^31
+  if (iy > 0x41e00000) {    // |y| > 2^31
     if (iy > 0x43f00000) {  // |y| > 2^64: must overflow or underflow
       if (ix <= 0x3fefffff) return hy < 0 ? huge * huge : tiny * tiny;
       if (ix >= 0x3ff00000) return hy > 0 ? huge * huge : tiny * tiny;

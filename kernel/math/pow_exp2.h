@@ -1,5 +1,6 @@
 // The exponential half of pow, s * 2^(y * log2|x|), inline so that 10^y, which the compressor
-// takes every sample, runs without pow's call and special-case checks. Internal to the math library.
+// takes every sample, runs without pow's call and special-case checks. Internal to the math
+// library.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +16,11 @@ constexpr double one = 1.0;
 constexpr double two = 2.0;
 constexpr double huge = 1.0e300;
 constexpr double tiny = 1.0e-300;
-constexpr double P1 = 1.66666666666666019037e-01;  // 0x3FC55555 5555553E
-constexpr double P2 = -2.77777777770155933842e-03; // 0xBF66C16C 16BEBD93
-constexpr double P3 = 6.61375632143793436117e-05;  // 0x3F11566A AF25DE2C
-constexpr double P4 = -1.65339022054652515390e-06; // 0xBEBBBD41 C5D26BF1
-constexpr double P5 = 4.13813679705723846039e-08;  // 0x3E663769 72BEA4D0
+constexpr double P1 = 1.66666666666666019037e-01;      // 0x3FC55555 5555553E
+constexpr double P2 = -2.77777777770155933842e-03;     // 0xBF66C16C 16BEBD93
+constexpr double P3 = 6.61375632143793436117e-05;      // 0x3F11566A AF25DE2C
+constexpr double P4 = -1.65339022054652515390e-06;     // 0xBEBBBD41 C5D26BF1
+constexpr double P5 = 4.13813679705723846039e-08;      // 0x3E663769 72BEA4D0
 constexpr double lg2 = 6.93147180559945286227e-01;     // 0x3FE62E42 FEFA39EF
 constexpr double lg2_h = 6.93147182464599609375e-01;   // 0x3FE62E43 00000000
 constexpr double lg2_l = -1.90465429995776804525e-09;  // 0xBE205C61 0CA86C39
@@ -40,7 +41,8 @@ TARNU_MATH_INLINE double exp2Split(double y, double t1, double t2, double s) {
     if (((j - 0x40900000) | i) != 0) return s * exp2k::huge * exp2k::huge;
     if (p_l + exp2k::ovt > z - p_h) return s * exp2k::huge * exp2k::huge;
   } else if ((j & 0x7fffffff) >= 0x4090cc00) {  // z <= -1075
-    if (((static_cast<uint32_t>(j) - 0xc090cc00u) | static_cast<uint32_t>(i)) != 0) return s * exp2k::tiny * exp2k::tiny;
+    if (((static_cast<uint32_t>(j) - 0xc090cc00u) | static_cast<uint32_t>(i)) != 0)
+      return s * exp2k::tiny * exp2k::tiny;
     if (p_l <= z - p_h) return s * exp2k::tiny * exp2k::tiny;
   }
 
@@ -62,7 +64,9 @@ TARNU_MATH_INLINE double exp2Split(double y, double t1, double t2, double s) {
   z = u + v;
   const double w = v - (z - u);
   const double tt = z * z;
-  const double t1r = z - tt * (exp2k::P1 + tt * (exp2k::P2 + tt * (exp2k::P3 + tt * (exp2k::P4 + tt * exp2k::P5))));
+  const double t1r =
+      z -
+      tt * (exp2k::P1 + tt * (exp2k::P2 + tt * (exp2k::P3 + tt * (exp2k::P4 + tt * exp2k::P5))));
   const double r = (z * t1r) / (t1r - exp2k::two) - (w + z * w);
   z = exp2k::one - (r - z);
   j = hiWord(z);

@@ -22,8 +22,8 @@ constexpr int32_t two_over_pi[] = {
 
 constexpr double zero = 0.0;
 constexpr double one = 1.0;
-constexpr double two24 = 1.67772160000000000000e+07;     // 0x41700000 00000000
-constexpr double twon24 = 5.96046447753906250000e-08;    // 0x3E700000 00000000
+constexpr double two24 = 1.67772160000000000000e+07;   // 0x41700000 00000000
+constexpr double twon24 = 5.96046447753906250000e-08;  // 0x3E700000 00000000
 
 // pi/2 in 24-bit pieces for the multi-precision product.
 constexpr double PIo2[] = {

@@ -30,13 +30,13 @@ inline constexpr double C4 = -2.75573143513906633035e-07;  // 0xBE927E4F 809C52A
 inline constexpr double C5 = 2.08757232129817482790e-09;   // 0x3E21EE9E BDB4B1C4
 inline constexpr double C6 = -1.13596475577881948265e-11;  // 0xBDA8FAE9 BE8838D4
 
-inline constexpr double invpio2 = 6.36619772367581382433e-01;   // 0x3FE45F30 6DC9C883
-inline constexpr double pio2_1 = 1.57079632673412561417e+00;    // 0x3FF921FB 54400000
-inline constexpr double pio2_1t = 6.07710050650619224932e-11;   // 0x3DD0B461 1A626331
-inline constexpr double pio2_2 = 6.07710050630396597660e-11;    // 0x3DD0B461 1A600000
-inline constexpr double pio2_2t = 2.02226624879595063154e-21;   // 0x3BA3198A 2E037073
-inline constexpr double pio2_3 = 2.02226624871116645580e-21;    // 0x3BA3198A 2E000000
-inline constexpr double pio2_3t = 8.47842766036889956997e-32;   // 0x397B839A 252049C1
+inline constexpr double invpio2 = 6.36619772367581382433e-01;  // 0x3FE45F30 6DC9C883
+inline constexpr double pio2_1 = 1.57079632673412561417e+00;   // 0x3FF921FB 54400000
+inline constexpr double pio2_1t = 6.07710050650619224932e-11;  // 0x3DD0B461 1A626331
+inline constexpr double pio2_2 = 6.07710050630396597660e-11;   // 0x3DD0B461 1A600000
+inline constexpr double pio2_2t = 2.02226624879595063154e-21;  // 0x3BA3198A 2E037073
+inline constexpr double pio2_3 = 2.02226624871116645580e-21;   // 0x3BA3198A 2E000000
+inline constexpr double pio2_3t = 8.47842766036889956997e-32;  // 0x397B839A 252049C1
 // High words of n * pi/2 for n = 1 .. 32: arguments there need the longer pi/2.
 inline constexpr int32_t npio2_hw[] = {
     0x3FF921FB, 0x400921FB, 0x4012D97C, 0x401921FB, 0x401F6A7A, 0x4022D97C, 0x4025FDBB, 0x402921FB,
@@ -187,10 +187,22 @@ TARNU_MATH_INLINE void sinCosInline(double x, double& sine, double& cosine) {
   const double s = kernelSin(y[0], y[1], 1);
   const double c = kernelCos(y[0], y[1]);
   switch (n & 3) {
-    case 0: sine = s; cosine = c; break;
-    case 1: sine = c; cosine = -s; break;
-    case 2: sine = -s; cosine = -c; break;
-    default: sine = -c; cosine = s; break;
+    case 0:
+      sine = s;
+      cosine = c;
+      break;
+    case 1:
+      sine = c;
+      cosine = -s;
+      break;
+    case 2:
+      sine = -s;
+      cosine = -c;
+      break;
+    default:
+      sine = -c;
+      cosine = s;
+      break;
   }
 }
 

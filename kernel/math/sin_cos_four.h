@@ -28,7 +28,8 @@ inline __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
 
 // |x|'s high words, lane k's in 32-bit element k.
 inline __m128i highWords(__m256d x) {
-  const __m256i odd = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(x), _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7));
+  const __m256i odd = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(x),
+                                                  _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7));
   return _mm_and_si128(_mm256_castsi256_si128(odd), _mm_set1_epi32(0x7fffffff));
 }
 
@@ -38,9 +39,13 @@ inline __m256d wide(__m128i mask) { return _mm256_castsi256_pd(_mm256_cvtepi32_e
 // mask ? a : b, lane by lane.
 inline __m256d select(__m256d mask, __m256d a, __m256d b) { return _mm256_blendv_pd(b, a, mask); }
 
-inline __m256d negateWhere(__m256d mask, __m256d x) { return _mm256_xor_pd(x, _mm256_and_pd(mask, splat(-0.0))); }
+inline __m256d negateWhere(__m256d mask, __m256d x) {
+  return _mm256_xor_pd(x, _mm256_and_pd(mask, splat(-0.0)));
+}
 
-inline __m128i below(__m128i words, int bound) { return _mm_cmplt_epi32(words, _mm_set1_epi32(bound)); }
+inline __m128i below(__m128i words, int bound) {
+  return _mm_cmplt_epi32(words, _mm_set1_epi32(bound));
+}
 
 }  // namespace four
 
@@ -59,15 +64,17 @@ inline void sinCosFour(const double* x, double* sine, double* cosine) {
   __m128i q = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(angle, splat(invpio2)), splat(half)));
   q = _mm_blendv_epi8(q, _mm_set1_epi32(1), nearOne);
   // fdlibm's fast medium case needs q < 32 and |x|'s high word apart from that of q pi/2.
-  const __m128i index = _mm_sub_epi32(_mm_min_epi32(_mm_max_epi32(q, _mm_set1_epi32(1)), _mm_set1_epi32(32)),
-                                      _mm_set1_epi32(1));
+  const __m128i index = _mm_sub_epi32(
+      _mm_min_epi32(_mm_max_epi32(q, _mm_set1_epi32(1)), _mm_set1_epi32(32)), _mm_set1_epi32(1));
   const __m128i multiple = _mm_i32gather_epi32(detail::trig_constants::npio2_hw, index, 4);
   const __m128i awkward = _mm_andnot_si128(
-      unreduced32, _mm_or_si128(_mm_cmpeq_epi32(ix, multiple), _mm_cmpgt_epi32(q, _mm_set1_epi32(31))));
-  const bool rare = _mm256_movemask_pd(angle) != 0 ||                                      // negative
-                    _mm_movemask_epi8(four::below(ix, 0x3e400000)) != 0 ||                   // tiny
-                    _mm_movemask_epi8(_mm_cmpgt_epi32(ix, _mm_set1_epi32(0x413921fb))) != 0 ||  // huge, inf, NaN
-                    _mm_movemask_epi8(awkward) != 0;
+      unreduced32,
+      _mm_or_si128(_mm_cmpeq_epi32(ix, multiple), _mm_cmpgt_epi32(q, _mm_set1_epi32(31))));
+  const bool rare =
+      _mm256_movemask_pd(angle) != 0 ||                                           // negative
+      _mm_movemask_epi8(four::below(ix, 0x3e400000)) != 0 ||                      // tiny
+      _mm_movemask_epi8(_mm_cmpgt_epi32(ix, _mm_set1_epi32(0x413921fb))) != 0 ||  // huge, inf, NaN
+      _mm_movemask_epi8(awkward) != 0;
 
   const __m256d unreduced = four::wide(unreduced32);
   const __m256d fn = _mm256_cvtepi32_pd(q);
@@ -75,7 +82,8 @@ inline void sinCosFour(const double* x, double* sine, double* cosine) {
   const __m256d w = _mm256_mul_pd(fn, splat(pio2_1t));
   const __m256d reduced = _mm256_sub_pd(r, w);
   const __m256d xk = select(unreduced, angle, reduced);
-  const __m256d yk = select(unreduced, _mm256_setzero_pd(), _mm256_sub_pd(_mm256_sub_pd(r, reduced), w));
+  const __m256d yk =
+      select(unreduced, _mm256_setzero_pd(), _mm256_sub_pd(_mm256_sub_pd(r, reduced), w));
   const __m128i n = _mm_andnot_si128(unreduced32, q);
   const __m128i ixk = four::highWords(xk);
   if (rare || _mm_movemask_epi8(four::below(ixk, 0x3e400000)) != 0) {
@@ -89,29 +97,39 @@ inline void sinCosFour(const double* x, double* sine, double* cosine) {
   using four::sub;
   const __m256d z = mul(xk, xk);
   const __m256d v = mul(z, xk);
-  const __m256d rs = add(splat(S2), mul(z, add(splat(S3), mul(z, add(splat(S4), mul(z, add(splat(S5), mul(z, splat(S6)))))))));
+  const __m256d rs = add(
+      splat(S2),
+      mul(z, add(splat(S3), mul(z, add(splat(S4), mul(z, add(splat(S5), mul(z, splat(S6)))))))));
   const __m256d sinPlain = add(xk, mul(v, add(splat(S1), mul(z, rs))));
-  const __m256d sinTail = sub(xk, sub(sub(mul(z, sub(mul(splat(half), yk), mul(v, rs))), yk), mul(v, splat(S1))));
+  const __m256d sinTail =
+      sub(xk, sub(sub(mul(z, sub(mul(splat(half), yk), mul(v, rs))), yk), mul(v, splat(S1))));
   const __m256d s = select(unreduced, sinPlain, sinTail);
 
   // kernelCos: below 0.3 one form, above it another with qx by the size of x.
   const __m256d rc =
-      mul(z, add(splat(C1), mul(z, add(splat(C2), mul(z, add(splat(C3), mul(z, add(splat(C4), mul(z, add(splat(C5), mul(z, splat(C6))))))))))));
+      mul(z, add(splat(C1),
+                 mul(z, add(splat(C2),
+                            mul(z, add(splat(C3),
+                                       mul(z, add(splat(C4),
+                                                  mul(z, add(splat(C5), mul(z, splat(C6))))))))))));
   const __m256d common = sub(mul(z, rc), mul(xk, yk));
   const __m256d cosSmall = sub(splat(one), sub(mul(splat(0.5), z), common));
   const __m256d quarter = _mm256_castsi256_pd(
       _mm256_slli_epi64(_mm256_cvtepu32_epi64(_mm_sub_epi32(ixk, _mm_set1_epi32(0x00200000))), 32));
-  const __m256d qx = select(four::wide(_mm_cmpgt_epi32(ixk, _mm_set1_epi32(0x3fe90000))), splat(0.28125), quarter);
+  const __m256d qx =
+      select(four::wide(_mm_cmpgt_epi32(ixk, _mm_set1_epi32(0x3fe90000))), splat(0.28125), quarter);
   const __m256d hz = sub(mul(splat(0.5), z), qx);
   const __m256d a = sub(splat(one), qx);
   const __m256d cosLarge = sub(a, sub(hz, common));
   const __m256d c = select(four::wide(four::below(ixk, 0x3FD33333)), cosSmall, cosLarge);
 
   // The quadrant n & 3: (s, c), (c, -s), (-s, -c), (-c, s).
-  const __m256d odd = four::wide(_mm_cmpeq_epi32(_mm_and_si128(n, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
-  const __m256d sineNegative = four::wide(_mm_cmpeq_epi32(_mm_and_si128(n, _mm_set1_epi32(2)), _mm_set1_epi32(2)));
-  const __m256d cosineNegative = four::wide(
-      _mm_cmpeq_epi32(_mm_and_si128(_mm_add_epi32(n, _mm_set1_epi32(1)), _mm_set1_epi32(2)), _mm_set1_epi32(2)));
+  const __m256d odd =
+      four::wide(_mm_cmpeq_epi32(_mm_and_si128(n, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
+  const __m256d sineNegative =
+      four::wide(_mm_cmpeq_epi32(_mm_and_si128(n, _mm_set1_epi32(2)), _mm_set1_epi32(2)));
+  const __m256d cosineNegative = four::wide(_mm_cmpeq_epi32(
+      _mm_and_si128(_mm_add_epi32(n, _mm_set1_epi32(1)), _mm_set1_epi32(2)), _mm_set1_epi32(2)));
   _mm256_storeu_pd(sine, four::negateWhere(sineNegative, select(odd, c, s)));
   _mm256_storeu_pd(cosine, four::negateWhere(cosineNegative, select(odd, s, c)));
 }

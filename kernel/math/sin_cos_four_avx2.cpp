@@ -4,7 +4,9 @@
 #if defined(__AVX2__)
 #include "sin_cos_four.h"
 
-void kmath::sinCosFourAvx2(const double* x, double* sine, double* cosine) { sinCosFour(x, sine, cosine); }
+void kmath::sinCosFourAvx2(const double* x, double* sine, double* cosine) {
+  sinCosFour(x, sine, cosine);
+}
 #else
 // A build without AVX2 (unoptimised, or not for x86-64): the scalar steps themselves.
 #include "sin_cos.h"

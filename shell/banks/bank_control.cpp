@@ -17,7 +17,8 @@ namespace {
 // "%.17g" in the C locale, whatever locale the host has set.
 void appendG17(std::string& out, double value) {
   char buffer[64];
-  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+  const std::to_chars_result r =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
   out.append(buffer, r.ptr);
 }
 
@@ -33,7 +34,9 @@ int32_t paramIdForKey(const std::string& key) {
 
 // The request travels as LF-separated lines and the processor opens its path as a C string: a field
 // holding LF or NUL would make the processor load something other than what was asked for.
-bool fitsRequestLine(const std::string& field) { return field.find_first_of(std::string("\n\0", 2)) == std::string::npos; }
+bool fitsRequestLine(const std::string& field) {
+  return field.find_first_of(std::string("\n\0", 2)) == std::string::npos;
+}
 
 void appendPositioning(JsonWriter& w, const std::string& line) {
   const std::vector<std::string> fields = splitFields(line, '\t', 3);
@@ -73,7 +76,8 @@ bool BankControl::handleMessage(const BridgeMessage& message) {
   }
   if (type == "tarnu.loadBank") {
     if (!message.source.empty() && message.source != "embedded") {
-      handleRuntimeBank(message.source, message.bankPath, message.instrument, message.url, message.sha256);
+      handleRuntimeBank(message.source, message.bankPath, message.instrument, message.url,
+                        message.sha256);
       return true;
     }
     if (message.id.empty()) return false;
@@ -91,7 +95,9 @@ bool BankControl::handleMessage(const BridgeMessage& message) {
   return false;
 }
 
-void BankControl::handleCompiledBank(const std::string& id) { sendBankState("loadBank", "bank-missing", id.c_str()); }
+void BankControl::handleCompiledBank(const std::string& id) {
+  sendBankState("loadBank", "bank-missing", id.c_str());
+}
 
 void BankControl::handleRuntimeBank(const std::string& requestSource, const std::string& path,
                                     const std::string& instrument, const std::string& url,
@@ -131,7 +137,8 @@ void BankControl::pollHostedDownload() {
     sendBankState("loadBank", "bank-fetch-failed", request.url.c_str());
     return;
   }
-  requestFolder(request.source, request.url, request.folder, request.instrument, request.url, request.sha256);
+  requestFolder(request.source, request.url, request.folder, request.instrument, request.url,
+                request.sha256);
 }
 
 void BankControl::cancelHostedDownload() {
@@ -139,11 +146,12 @@ void BankControl::cancelHostedDownload() {
   hostedRequest = HostedRequest{};
 }
 
-void BankControl::requestFolder(const std::string& requestSource, const std::string& path, const std::string& folder,
-                                const std::string& instrument, const std::string& url, const std::string& pin) {
+void BankControl::requestFolder(const std::string& requestSource, const std::string& path,
+                                const std::string& folder, const std::string& instrument,
+                                const std::string& url, const std::string& pin) {
   const bool hosted = requestSource == "hosted";
-  if (folder.empty() || !fitsRequestLine(requestSource) || !fitsRequestLine(folder) || !fitsRequestLine(pin) ||
-      !fitsRequestLine(instrument)) {
+  if (folder.empty() || !fitsRequestLine(requestSource) || !fitsRequestLine(folder) ||
+      !fitsRequestLine(pin) || !fitsRequestLine(instrument)) {
     sendBankState("loadBank", "bank-missing", requestSource.c_str());
     return;
   }
@@ -169,7 +177,8 @@ void BankControl::adoptRuntimeBankReply(const std::string& text) {
   positionings = std::move(reply.positionings);
   presets.clear();
   for (StagedPreset& p : reply.presets)
-    presets.push_back(BankControlPreset{std::move(p.id), std::move(p.name), std::move(p.instrument), std::move(p.params)});
+    presets.push_back(BankControlPreset{std::move(p.id), std::move(p.name), std::move(p.instrument),
+                                        std::move(p.params)});
   sendBankState("loadBank");
 }
 
@@ -185,10 +194,14 @@ void BankControl::clearRuntimeFacts() {
   presets.clear();
 }
 
-void BankControl::adoptRestoredPadOverrides(const SamplerPadOverrides& pads) { padOverrides = pads; }
+void BankControl::adoptRestoredPadOverrides(const SamplerPadOverrides& pads) {
+  padOverrides = pads;
+}
 
-void BankControl::adoptRestoredRef(const std::string& restoredSource, const std::string& restoredLocator,
-                                   const std::string& restoredSha256, const std::string& restoredInstrument,
+void BankControl::adoptRestoredRef(const std::string& restoredSource,
+                                   const std::string& restoredLocator,
+                                   const std::string& restoredSha256,
+                                   const std::string& restoredInstrument,
                                    const std::string& /*presetId*/) {
   source = restoredSource;
   locator = restoredLocator;
@@ -210,7 +223,8 @@ void BankControl::handleBankPreset(const std::string& id) {
   }
   // A request below may replace the held presets.
   const BankControlPreset preset = *found;
-  if (!preset.instrument.empty() && preset.instrument != instrumentId && !source.empty() && !locator.empty()) {
+  if (!preset.instrument.empty() && preset.instrument != instrumentId && !source.empty() &&
+      !locator.empty()) {
     // The same bank again, for the preset's instrument; the locator is the folder or the url.
     const std::string bankSource = source;
     const std::string bankLocator = locator;
@@ -242,7 +256,8 @@ void BankControl::handlePickFolder() {
   host->sendBankJson(text);
 }
 
-void BankControl::sendBankState(const char* reason, const char* errorCode, const char* requestedId) {
+void BankControl::sendBankState(const char* reason, const char* errorCode,
+                                const char* requestedId) {
   std::string text;
   JsonWriter w(text);
   w.beginObject().key("type").string("tarnu.bankState");

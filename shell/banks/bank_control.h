@@ -20,7 +20,7 @@ namespace tarnu {
 // What the bank control needs from the controller that owns it; the bank control reaches the
 // page, the host and the processor only through these.
 class BankControlHost {
-public:
+ public:
   virtual ~BankControlHost() = default;
   // One text for the page; dropped while no page is attached.
   virtual void sendBankJson(const std::string& json) = 0;
@@ -29,8 +29,8 @@ public:
   virtual double readParam(uint32_t id) const = 0;
   // Asks the processor for a bank; the answer comes back through adoptRuntimeBankReply, at once
   // when the request cannot be sent.
-  virtual void requestRuntimeBank(const std::string& source, const std::string& path, const std::string& sha256,
-                                  const std::string& instrument) = 0;
+  virtual void requestRuntimeBank(const std::string& source, const std::string& path,
+                                  const std::string& sha256, const std::string& instrument) = 0;
   // True only when the processor was told.
   virtual bool applyPadOverrides(const SamplerPadOverrides& pads) = 0;
   // True with the chosen folder in `path`; false with a reason in `error`, or none when cancelled.
@@ -47,7 +47,7 @@ struct BankControlPreset {
 };
 
 class BankControl {
-public:
+ public:
   explicit BankControl(BankControlHost* owner) : host(owner) {}
 
   // True when `message` was one of the bank messages and was taken.
@@ -56,17 +56,20 @@ public:
   // outstanding.
   void adoptRuntimeBankReply(const std::string& reply);
   // `errorCode` null: no "error" member; `requestedId` null: an empty requested id.
-  void sendBankState(const char* reason, const char* errorCode = nullptr, const char* requestedId = nullptr);
+  void sendBankState(const char* reason, const char* errorCode = nullptr,
+                     const char* requestedId = nullptr);
   void clearRuntimeFacts();
   void adoptRestoredPadOverrides(const SamplerPadOverrides& pads);
-  void adoptRestoredRef(const std::string& source, const std::string& locator, const std::string& sha256,
-                        const std::string& requestedInstrument, const std::string& presetId);
+  void adoptRestoredRef(const std::string& source, const std::string& locator,
+                        const std::string& sha256, const std::string& requestedInstrument,
+                        const std::string& presetId);
 
   void handleBankPreset(const std::string& id);
   // A hosted pack not yet in the cache is downloaded on a thread of its own and the call returns at
   // once; pollHostedDownload() carries the request on when the download has ended.
-  void handleRuntimeBank(const std::string& source, const std::string& path, const std::string& instrument,
-                         const std::string& url, const std::string& sha256);
+  void handleRuntimeBank(const std::string& source, const std::string& path,
+                         const std::string& instrument, const std::string& url,
+                         const std::string& sha256);
   // Called on the owner's thread, on every tick of its timer: reports a failed download, or sends
   // the request for the downloaded pack. Does nothing while no download has ended.
   void pollHostedDownload();
@@ -78,7 +81,8 @@ public:
   // No bank is compiled in.
   void handleCompiledBank(const std::string& id);
 
-  static std::string encodeRuntimeBankReply(const char* status, const std::string& message, const StagedBank* bank);
+  static std::string encodeRuntimeBankReply(const char* status, const std::string& message,
+                                            const StagedBank* bank);
 
   const SamplerPadOverrides& currentPadOverrides() const { return padOverrides; }
   bool isRuntimeActive() const { return runtimeActive; }
@@ -88,7 +92,7 @@ public:
   const std::string& requestInstrument() const { return requestedInstrument; }
   const std::vector<BankControlPreset>& heldPresets() const { return presets; }
 
-private:
+ private:
   // Steps 3 to 5 of a bank request, once the folder to load is known.
   void requestFolder(const std::string& source, const std::string& path, const std::string& folder,
                      const std::string& instrument, const std::string& url, const std::string& pin);

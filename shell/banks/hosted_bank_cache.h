@@ -1,4 +1,5 @@
-// The per-user bank cache: one unpacked sound pack per pinned SHA-256, under the user's data folder.
+// The per-user bank cache: one unpacked sound pack per pinned SHA-256, under the user's data
+// folder.
 #pragma once
 
 #include <string>

@@ -50,7 +50,9 @@ std::string packFolder(const std::string& staging) {
   return folders == 1 ? staging + "/" + only : staging;
 }
 
-bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+bool cancelled(const std::atomic<bool>* cancel) {
+  return cancel && cancel->load(std::memory_order_relaxed);
+}
 
 }  // namespace
 
@@ -73,8 +75,10 @@ HostedBankStep prepareHostedBank(const std::string& url, const std::string& pin,
   if (isCacheDigest(pin) && platform::isDirectory(path)) return HostedBankStep::cached;
 
   std::string scheme;
-  if (!platform::urlScheme(url, scheme)) error = "hosted bank url is not a valid URL";
-  else if (scheme != "https") error = "hosted banks must be served over https";
+  if (!platform::urlScheme(url, scheme))
+    error = "hosted bank url is not a valid URL";
+  else if (scheme != "https")
+    error = "hosted banks must be served over https";
   if (!error.empty()) {
     path.clear();
     return HostedBankStep::failed;
@@ -82,8 +86,9 @@ HostedBankStep prepareHostedBank(const std::string& url, const std::string& pin,
   return HostedBankStep::download;
 }
 
-bool downloadHostedBank(const std::string& url, const std::string& pin, const std::string& cacheFolder,
-                        const std::atomic<bool>* cancel, std::string& error) {
+bool downloadHostedBank(const std::string& url, const std::string& pin,
+                        const std::string& cacheFolder, const std::atomic<bool>* cancel,
+                        std::string& error) {
   error.clear();
   platform::HttpsFetchLimits limits;
   limits.maxBodyBytes = kHostedArchiveMaxBytes;
@@ -100,14 +105,16 @@ bool downloadHostedBank(const std::string& url, const std::string& pin, const st
 
   const std::string digest = sha256Hex(fetched.body.data(), fetched.body.size());
   if (!isCacheDigest(pin) || digest != pin) {
-    error = "downloaded bytes hash to " + digest.substr(0, 16) + "\xE2\x80\xA6 which does not match the pinned sha256";
+    error = "downloaded bytes hash to " + digest.substr(0, 16) +
+            "\xE2\x80\xA6 which does not match the pinned sha256";
     return false;
   }
   if (cancelled(cancel)) return fail(error, "the download was cancelled");
 
   const std::string staging = cacheFolder + ".staging-" + std::to_string(stagingNumber());
   platform::removeTree(staging);
-  if (!platform::createDirectories(staging)) return fail(error, "cannot create the staging directory");
+  if (!platform::createDirectories(staging))
+    return fail(error, "cannot create the staging directory");
   const std::string archive = staging + "/bank.zip";
   if (!platform::writeFileAtomically(archive, fetched.body)) {
     platform::removeTree(staging);
@@ -116,13 +123,16 @@ bool downloadHostedBank(const std::string& url, const std::string& pin, const st
   fetched.body = {};
 
   std::string unpackError;
-  const platform::UnzipLimits unpackLimits{kHostedUnpackedMaxBytes, kHostedUnpackedMaxEntries, cancel};
-  const platform::UnzipResult unpacked = platform::unzipArchive(archive, staging, unpackLimits, unpackError);
+  const platform::UnzipLimits unpackLimits{kHostedUnpackedMaxBytes, kHostedUnpackedMaxEntries,
+                                           cancel};
+  const platform::UnzipResult unpacked =
+      platform::unzipArchive(archive, staging, unpackLimits, unpackError);
   platform::removeTree(archive);
   if (unpacked != platform::UnzipResult::unpacked) {
     platform::removeTree(staging);
     switch (unpacked) {
-      case platform::UnzipResult::notStarted: return fail(error, "cannot unpack the downloaded archive");
+      case platform::UnzipResult::notStarted:
+        return fail(error, "cannot unpack the downloaded archive");
       case platform::UnzipResult::cancelled: return fail(error, "the download was cancelled");
       // The archive's own words say which limit it passed.
       case platform::UnzipResult::tooLarge: error = unpackError; return false;
@@ -140,7 +150,8 @@ bool downloadHostedBank(const std::string& url, const std::string& pin, const st
   return true;
 }
 
-bool fetchHostedBank(const std::string& url, const std::string& pin, std::string& outPath, std::string& outError) {
+bool fetchHostedBank(const std::string& url, const std::string& pin, std::string& outPath,
+                     std::string& outError) {
   switch (prepareHostedBank(url, pin, outPath, outError)) {
     case HostedBankStep::cached: return true;
     case HostedBankStep::failed: return false;
@@ -174,10 +185,11 @@ struct HostedBankTransfer::Work {
 
 namespace {
 
-// Cancelled transfers whose threads may still be ending. Their owner's thread (the host's UI thread)
-// never waits for them: a thread can take a while to notice its cancel, and libcurl may be in a name
-// lookup it cannot stop. Ended threads are joined when another transfer is handed over, the rest
-// when the module is unloaded or the process ends, so no thread outlives the module's code.
+// Cancelled transfers whose threads may still be ending. Their owner's thread (the host's UI
+// thread) never waits for them: a thread can take a while to notice its cancel, and libcurl may be
+// in a name lookup it cannot stop. Ended threads are joined when another transfer is handed over,
+// the rest when the module is unloaded or the process ends, so no thread outlives the module's
+// code.
 class TransferReaper {
  public:
   using Work = HostedBankTransfer::Work;
@@ -237,7 +249,9 @@ HostedBankTransfer::~HostedBankTransfer() {
   if (work_->thread.joinable()) reaper().adopt(std::move(work_));
 }
 
-bool HostedBankTransfer::finished() const { return work_->finished.load(std::memory_order_acquire); }
+bool HostedBankTransfer::finished() const {
+  return work_->finished.load(std::memory_order_acquire);
+}
 bool HostedBankTransfer::succeeded() const { return finished() && work_->succeeded; }
 const std::string& HostedBankTransfer::error() const { return work_->error; }
 

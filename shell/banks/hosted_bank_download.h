@@ -28,14 +28,16 @@ HostedBankStep prepareHostedBank(const std::string& url, const std::string& pin,
 // The download itself, for a prepared pack: the transfer, the pin, unpacking into a staging folder
 // and the move into `cacheFolder`. False with `error` on any failure, which leaves no cache folder
 // and no staging folder; a raised `cancel` ends it at the next step or network poll.
-bool downloadHostedBank(const std::string& url, const std::string& pin, const std::string& cacheFolder,
-                        const std::atomic<bool>* cancel, std::string& error);
+bool downloadHostedBank(const std::string& url, const std::string& pin,
+                        const std::string& cacheFolder, const std::atomic<bool>* cancel,
+                        std::string& error);
 
 // Makes the pack pinned by `pin` available in the cache, downloading `url` only when it is not
 // there yet. True: `outPath` is the pack's cache folder and `outError` empty. False: `outError`
 // says why and `outPath` is empty; no cache folder is left for a failed download. Blocks its
 // caller for the whole transfer and unpacking.
-bool fetchHostedBank(const std::string& url, const std::string& pin, std::string& outPath, std::string& outError);
+bool fetchHostedBank(const std::string& url, const std::string& pin, std::string& outPath,
+                     std::string& outError);
 
 // One download on a thread of its own, so the thread that asked is never blocked by the network.
 // The owner polls finished(); the destructor cancels a running download without waiting for it:
@@ -43,7 +45,8 @@ bool fetchHostedBank(const std::string& url, const std::string& pin, std::string
 class HostedBankTransfer {
  public:
   // Starts downloading at once. When no thread can be started the transfer is finished, failed.
-  HostedBankTransfer(const std::string& url, const std::string& pin, const std::string& cacheFolder);
+  HostedBankTransfer(const std::string& url, const std::string& pin,
+                     const std::string& cacheFolder);
   ~HostedBankTransfer();
   HostedBankTransfer(const HostedBankTransfer&) = delete;
   HostedBankTransfer& operator=(const HostedBankTransfer&) = delete;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 
-bool isHex(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHex(unsigned char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 unsigned hexValue(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -21,7 +23,8 @@ unsigned hexValue(unsigned char c) {
 }
 
 // A backslash, u and four hexadecimal digits at p, all before end; the code unit in `unit`.
-bool readEscapeUnit(const unsigned char* p, const unsigned char* end, bool withPrefix, unsigned& unit) {
+bool readEscapeUnit(const unsigned char* p, const unsigned char* end, bool withPrefix,
+                    unsigned& unit) {
   const ptrdiff_t need = withPrefix ? 6 : 4;
   if (end - p < need) return false;
   if (withPrefix) {
@@ -63,9 +66,7 @@ class JsonReader {
     skipWhitespace(r_);
     if (r_.cur == r_.end) return false;
     switch (*r_.cur) {
-      case '"':
-        out.type = JsonValue::kString;
-        return string(out.string);
+      case '"': out.type = JsonValue::kString; return string(out.string);
       case '[': return array(out, depth);
       case '{': return object(out, depth);
       default: break;
@@ -105,7 +106,9 @@ class JsonReader {
       if (r_.cur == r_.end) return false;
       const unsigned char e = *r_.cur++;
       switch (e) {
-        case '"': case '/': case '\\': out.push_back(static_cast<char>(e)); break;
+        case '"':
+        case '/':
+        case '\\': out.push_back(static_cast<char>(e)); break;
         case 'b': out.push_back('\b'); break;
         case 'f': out.push_back('\f'); break;
         case 'n': out.push_back('\n'); break;
@@ -116,8 +119,8 @@ class JsonReader {
           if (!readEscapeUnit(r_.cur, r_.end, false, unit)) return false;
           r_.cur += 4;
           unsigned low = 0;
-          if (unit >= 0xD800 && unit <= 0xDBFF && readEscapeUnit(r_.cur, r_.end, true, low) && low >= 0xDC00 &&
-              low <= 0xDFFF) {
+          if (unit >= 0xD800 && unit <= 0xDBFF && readEscapeUnit(r_.cur, r_.end, true, low) &&
+              low >= 0xDC00 && low <= 0xDFFF) {
             r_.cur += 6;
             appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
           } else {

@@ -18,7 +18,8 @@ constexpr char kItem = '\x1F';
 // "%.17g" in the C locale, whatever locale the host has set.
 void appendValue(std::string& out, double value) {
   char buffer[64];
-  const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
+  const std::to_chars_result r =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 17);
   out.append(buffer, r.ptr);
 }
 
@@ -89,7 +90,8 @@ RuntimeBankRequest readRuntimeBankRequest(const void* text, size_t length) {
   return request;
 }
 
-std::string encodeRuntimeBankReply(const char* status, const std::string& message, const StagedBank* bank) {
+std::string encodeRuntimeBankReply(const char* status, const std::string& message,
+                                   const StagedBank* bank) {
   std::string text = status != nullptr ? status : "";
   text += kLine;
   text += message;

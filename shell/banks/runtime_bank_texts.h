@@ -25,7 +25,8 @@ std::string writeRuntimeBankRequest(const RuntimeBankRequest& request);
 RuntimeBankRequest readRuntimeBankRequest(const void* text, size_t length);
 
 // status LF message, then, for a described bank, its instrument, positioning and preset lines.
-std::string encodeRuntimeBankReply(const char* status, const std::string& message, const StagedBank* bank);
+std::string encodeRuntimeBankReply(const char* status, const std::string& message,
+                                   const StagedBank* bank);
 
 struct RuntimeBankReply {
   std::string status;  // the first line; the failure code when it is not "ok"

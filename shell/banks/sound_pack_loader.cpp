@@ -89,7 +89,9 @@ const JsonValue* member(const JsonValue& v, const char* key, uint8_t type) {
   return m != nullptr && m->type == type ? m : nullptr;
 }
 
-const JsonValue* arrayMember(const JsonValue& v, const char* key) { return member(v, key, JsonValue::kArray); }
+const JsonValue* arrayMember(const JsonValue& v, const char* key) {
+  return member(v, key, JsonValue::kArray);
+}
 
 uint32_t keyRule(double v) {
   if (v > 127.0) return 127;
@@ -147,7 +149,8 @@ enum class DocumentRead { ok, unreadable, overBudget };
 
 class PackLoad {
  public:
-  PackLoad(const std::string& folder, uint64_t arenaCapacity, const std::string& instrument, SampleSink* sink)
+  PackLoad(const std::string& folder, uint64_t arenaCapacity, const std::string& instrument,
+           SampleSink* sink)
       : folder_(folder), arenaCapacity_(arenaCapacity), instrument_(instrument), sink_(sink) {}
 
   RuntimeBankLoad run() {
@@ -175,7 +178,8 @@ class PackLoad {
   bool reopen(const std::string& id, const VerifiedAsset& asset, platform::ReadableFile& file) {
     if (!file.open(joinPath(folder_, asset.path))) return missingAsset(id, asset.path);
     if (file.version() != asset.version)
-      return fail(RuntimeBankOutcome::bankHashMismatch, "asset \"" + id + "\" changed while the bank was loading");
+      return fail(RuntimeBankOutcome::bankHashMismatch,
+                  "asset \"" + id + "\" changed while the bank was loading");
     return true;
   }
 
@@ -190,9 +194,9 @@ class PackLoad {
   }
 
   bool documentsOverBudget() {
-    return fail(RuntimeBankOutcome::bankTooLarge, "bank.json and the documents it names are more than the " +
-                                                      std::to_string(kMaxDocumentBytesPerLoad) +
-                                                      " bytes a load reads");
+    return fail(RuntimeBankOutcome::bankTooLarge,
+                "bank.json and the documents it names are more than the " +
+                    std::to_string(kMaxDocumentBytesPerLoad) + " bytes a load reads");
   }
 
   bool load() {
@@ -234,7 +238,8 @@ class PackLoad {
       if (id.empty() || path.empty())
         return fail(RuntimeBankOutcome::bankMalformed, "assetTable entry missing id or path");
       if (!pathIsContained(path))
-        return fail(RuntimeBankOutcome::bankMalformed, "asset \"" + id + "\" path escapes the bank directory");
+        return fail(RuntimeBankOutcome::bankMalformed,
+                    "asset \"" + id + "\" path escapes the bank directory");
       if (codec != "wav")
         return fail(RuntimeBankOutcome::bankUnsupportedCodec,
                     "asset \"" + id + "\" codec \"" + codec +
@@ -243,18 +248,20 @@ class PackLoad {
       if (!file.open(joinPath(folder_, path))) return missingAsset(id, path);
       const uint64_t size = file.size();
       if (declared >= 0.0 && (declared >= kTwoTo64 || static_cast<uint64_t>(declared) != size))
-        return fail(RuntimeBankOutcome::bankHashMismatch, "asset \"" + id + "\" is " + std::to_string(size) +
-                                                              " bytes, manifest declares " + declaredSizeText(declared));
+        return fail(RuntimeBankOutcome::bankHashMismatch,
+                    "asset \"" + id + "\" is " + std::to_string(size) +
+                        " bytes, manifest declares " + declaredSizeText(declared));
       if (size > kMaxAssetBytes)
-        return fail(RuntimeBankOutcome::bankTooLarge, "asset \"" + id + "\" is " + std::to_string(size) +
-                                                          " bytes, more than the " + std::to_string(kMaxAssetBytes) +
-                                                          " bytes a bank can hold");
+        return fail(RuntimeBankOutcome::bankTooLarge,
+                    "asset \"" + id + "\" is " + std::to_string(size) + " bytes, more than the " +
+                        std::to_string(kMaxAssetBytes) + " bytes a bank can hold");
       if (!sha256.empty()) {
         std::string digest;
         if (!hashFile(file, digest)) return missingAsset(id, path);
         if (digest != sha256)
           return fail(RuntimeBankOutcome::bankHashMismatch,
-                      "asset \"" + id + "\" sha256 " + digest.substr(0, 16) + "\xE2\x80\xA6 does not match the manifest");
+                      "asset \"" + id + "\" sha256 " + digest.substr(0, 16) +
+                          "\xE2\x80\xA6 does not match the manifest");
       }
       assets_[id] = VerifiedAsset{path, file.version()};
     }
@@ -268,12 +275,13 @@ class PackLoad {
     size_t entries = 0;
     for (const JsonValue& entry : table.array) entries += entry.type == JsonValue::kObject ? 1 : 0;
     if (entries > kMaxAssetEntries)
-      return fail(RuntimeBankOutcome::bankTooLarge, "bank.json declares " + std::to_string(entries) +
-                                                        " assets, more than the " + std::to_string(kMaxAssetEntries) +
-                                                        " a load verifies");
+      return fail(RuntimeBankOutcome::bankTooLarge,
+                  "bank.json declares " + std::to_string(entries) + " assets, more than the " +
+                      std::to_string(kMaxAssetEntries) + " a load verifies");
     uint64_t total = 0;
     for (const JsonValue& entry : table.array) {
-      if (entry.type != JsonValue::kObject || entry.str("id", "").empty() || entry.str("codec", "wav") != "wav")
+      if (entry.type != JsonValue::kObject || entry.str("id", "").empty() ||
+          entry.str("codec", "wav") != "wav")
         continue;
       const std::string path = entry.str("path", "");
       platform::ReadableFile file;
@@ -313,10 +321,12 @@ class PackLoad {
       const DocumentRead got = readDocumentBytes(path, bytes);
       if (got == DocumentRead::overBudget) return documentsOverBudget();
       JsonValue doc;
-      if (got == DocumentRead::ok && parseJsonDocument(bytes, doc) && doc.type == JsonValue::kObject) {
+      if (got == DocumentRead::ok && parseJsonDocument(bytes, doc) &&
+          doc.type == JsonValue::kObject) {
         if (const JsonValue* values = member(doc, "params", JsonValue::kObject)) {
           for (const auto& [key, value] : values->object) {
-            if (value.type == JsonValue::kNumber && std::isfinite(value.number)) read.emplace_back(key, value.number);
+            if (value.type == JsonValue::kNumber && std::isfinite(value.number))
+              read.emplace_back(key, value.number);
           }
         }
       }
@@ -348,8 +358,9 @@ class PackLoad {
       preset.params = *params;
       keptPresetBytes_ += presetBytes(preset);
       if (keptPresetBytes_ > kMaxPresetBytes)
-        return fail(RuntimeBankOutcome::bankTooLarge,
-                    "the presets of bank.json hold more than " + std::to_string(kMaxPresetBytes) + " bytes");
+        return fail(RuntimeBankOutcome::bankTooLarge, "the presets of bank.json hold more than " +
+                                                          std::to_string(kMaxPresetBytes) +
+                                                          " bytes");
       result_.bank.presets.push_back(std::move(preset));
     }
     return true;
@@ -393,13 +404,14 @@ class PackLoad {
     std::vector<uint8_t> bytes;
     const DocumentRead got = readDocumentBytes(joinPath(folder_, document), bytes);
     if (got == DocumentRead::overBudget) return documentsOverBudget();
-    if (got != DocumentRead::ok) return fail(RuntimeBankOutcome::bankMissing, "instrument document missing: " + document);
+    if (got != DocumentRead::ok)
+      return fail(RuntimeBankOutcome::bankMissing, "instrument document missing: " + document);
     if (!parseJsonDocument(bytes, instrumentDoc_) || instrumentDoc_.type != JsonValue::kObject)
       return fail(RuntimeBankOutcome::bankMalformed, "instrument document is not a JSON object");
     const std::string format = instrumentDoc_.str("format", "");
     if (format != kInstrumentFormat)
-      return fail(RuntimeBankOutcome::bankMalformed,
-                  "instrument document format is \"" + format + "\", expected " + kInstrumentFormat);
+      return fail(RuntimeBankOutcome::bankMalformed, "instrument document format is \"" + format +
+                                                         "\", expected " + kInstrumentFormat);
     const JsonValue* zones = arrayMember(instrumentDoc_, "zones");
     if (zones == nullptr || zones->array.empty())
       return fail(RuntimeBankOutcome::bankMalformed, "instrument document declares no zones");
@@ -415,8 +427,9 @@ class PackLoad {
       const std::string assetId = zone.str("assetId", "");
       const auto asset = assets_.find(assetId);
       if (assetId.empty() || asset == assets_.end())
-        return fail(RuntimeBankOutcome::bankMalformed, "zone \"" + zone.str("id", "") + "\" names asset \"" + assetId +
-                                                           "\" which the assetTable does not declare");
+        return fail(RuntimeBankOutcome::bankMalformed,
+                    "zone \"" + zone.str("id", "") + "\" names asset \"" + assetId +
+                        "\" which the assetTable does not declare");
       if (layouts_.count(assetId) != 0) continue;
       platform::ReadableFile file;
       if (!reopen(assetId, asset->second, file)) return false;
@@ -426,7 +439,8 @@ class PackLoad {
       const WavScan scan = scanWav(source, layout, error);
       if (scan == WavScan::unreadable) return missingAsset(assetId, asset->second.path);
       if (scan == WavScan::refused)
-        return fail(RuntimeBankOutcome::bankUnsupportedCodec, "asset \"" + assetId + "\": " + error);
+        return fail(RuntimeBankOutcome::bankUnsupportedCodec,
+                    "asset \"" + assetId + "\": " + error);
       layouts_[assetId] = layout;
     }
     // Second pass: each used asset gets its place in the arena once, in the order of first use; the
@@ -456,7 +470,8 @@ class PackLoad {
       FileSource source(file);
       const bool decoded =
           sink_ != nullptr
-              ? decodeWavPieces(source, layouts_[assetId], [this](const float* s, size_t n) { sink_->take(s, n); })
+              ? decodeWavPieces(source, layouts_[assetId],
+                                [this](const float* s, size_t n) { sink_->take(s, n); })
               : decodeWavSamples(source, layouts_[assetId], arena.data() + offsets_[assetId]);
       if (!decoded) return missingAsset(assetId, assets_[assetId].path);
     }
@@ -544,8 +559,8 @@ class PackLoad {
 
 }  // namespace
 
-RuntimeBankLoad loadRuntimeBank(const std::string& folder, uint64_t arenaCapacity, const std::string& instrument,
-                                SampleSink* sink) {
+RuntimeBankLoad loadRuntimeBank(const std::string& folder, uint64_t arenaCapacity,
+                                const std::string& instrument, SampleSink* sink) {
   // Running out of memory anywhere in the load refuses the bank as one that does not fit; nothing
   // throws into the caller.
   try {

@@ -30,7 +30,7 @@ class SampleSink {
 // `arenaCapacity`: the largest arena in samples the caller can take, 0 for no limit. `instrument`:
 // the instrument or kit id to stage, empty for the first usable one. `sink`: null to keep the
 // samples in the bank's arena.
-RuntimeBankLoad loadRuntimeBank(const std::string& folder, uint64_t arenaCapacity, const std::string& instrument,
-                                SampleSink* sink = nullptr);
+RuntimeBankLoad loadRuntimeBank(const std::string& folder, uint64_t arenaCapacity,
+                                const std::string& instrument, SampleSink* sink = nullptr);
 
 }  // namespace tarnu

@@ -9,7 +9,11 @@
 
 namespace tarnu {
 
-enum ZoneTrigger : uint32_t { kZoneTriggerAttack = 0, kZoneTriggerRelease = 1, kZoneTriggerLegato = 2 };
+enum ZoneTrigger : uint32_t {
+  kZoneTriggerAttack = 0,
+  kZoneTriggerRelease = 1,
+  kZoneTriggerLegato = 2
+};
 
 // A loop or play field that the zone did not give.
 constexpr uint32_t kZoneFieldUnset = 0xFFFFFFFFu;

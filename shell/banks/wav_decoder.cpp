@@ -16,8 +16,8 @@ constexpr size_t kDecodeBufferBytes = 256 * 1024;
 
 uint16_t u16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t u32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-         (static_cast<uint32_t>(p[3]) << 24);
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 double pcm16(const uint8_t* p) { return static_cast<int16_t>(u16(p)) / 32768.0; }
@@ -92,7 +92,8 @@ WavScan scanWav(WavSource& source, WavLayout& layout, std::string& error) {
     const uint32_t n = u32(id + 4);
     const uint64_t start = header + 8;
     if (n > size - start) {
-      // A data chunk cut short by the end of the file keeps what is there; any cut chunk ends the scan.
+      // A data chunk cut short by the end of the file keeps what is there; any cut chunk ends the
+      // scan.
       if (std::memcmp(id, "data", 4) == 0 && start < size) {
         haveData = true;
         dataOffset = start;
@@ -120,12 +121,14 @@ WavScan scanWav(WavSource& source, WavLayout& layout, std::string& error) {
   }
 
   if (!haveData || dataLength == 0) return refuse(error, "no data chunk");
-  if (channels != 1 && channels != 2) return refuse(error, "unsupported channel count " + std::to_string(channels));
+  if (channels != 1 && channels != 2)
+    return refuse(error, "unsupported channel count " + std::to_string(channels));
   layout.sampleRate = rate == 0 ? 48000.0 : static_cast<double>(rate);
   const uint64_t frameSize = channels * (bits / 8);
   if (bits < 8 || dataLength < frameSize) return refuse(error, "empty or unreadable data chunk");
   if (channelReader(tag, bits) == nullptr)
-    return refuse(error, "unsupported WAV format tag " + std::to_string(tag) + " / " + std::to_string(bits) + "-bit");
+    return refuse(error, "unsupported WAV format tag " + std::to_string(tag) + " / " +
+                             std::to_string(bits) + "-bit");
 
   layout.formatTag = tag;
   layout.channels = channels;
@@ -140,7 +143,8 @@ namespace {
 // Decodes `layout.frames` frames, a read buffer at a time; `room(done, frames)` says where the next
 // `frames` samples go and `filled(at, frames)` hears of them once they are there.
 template <class Room, class Filled>
-bool decodeFrames(WavSource& source, const WavLayout& layout, uint64_t framesPerPiece, Room room, Filled filled) {
+bool decodeFrames(WavSource& source, const WavLayout& layout, uint64_t framesPerPiece, Room room,
+                  Filled filled) {
   const ChannelReader read = channelReader(layout.formatTag, layout.bitsPerSample);
   if (read == nullptr) return false;
   const size_t width = layout.bitsPerSample / 8;
@@ -149,12 +153,14 @@ bool decodeFrames(WavSource& source, const WavLayout& layout, uint64_t framesPer
   std::vector<uint8_t> buffer(static_cast<size_t>(framesPerRead) * frameSize);
   for (uint64_t done = 0; done < layout.frames;) {
     const uint64_t frames = std::min(framesPerRead, layout.frames - done);
-    if (!source.read(layout.dataOffset + done * frameSize, buffer.data(), static_cast<size_t>(frames) * frameSize))
+    if (!source.read(layout.dataOffset + done * frameSize, buffer.data(),
+                     static_cast<size_t>(frames) * frameSize))
       return false;
     float* out = room(done, static_cast<size_t>(frames));
     for (size_t k = 0; k < frames; ++k) {
       const uint8_t* frame = buffer.data() + k * frameSize;
-      const double m = layout.channels == 2 ? (read(frame) + read(frame + width)) / 2.0 : read(frame);
+      const double m =
+          layout.channels == 2 ? (read(frame) + read(frame + width)) / 2.0 : read(frame);
       out[k] = toGrid(m);
     }
     filled(out, static_cast<size_t>(frames));
@@ -167,7 +173,8 @@ bool decodeFrames(WavSource& source, const WavLayout& layout, uint64_t framesPer
 
 bool decodeWavSamples(WavSource& source, const WavLayout& layout, float* out) {
   return decodeFrames(
-      source, layout, std::numeric_limits<uint64_t>::max(), [out](uint64_t done, size_t) { return out + done; }, [](const float*, size_t) {});
+      source, layout, std::numeric_limits<uint64_t>::max(),
+      [out](uint64_t done, size_t) { return out + done; }, [](const float*, size_t) {});
 }
 
 bool decodeWavPieces(WavSource& source, const WavLayout& layout,

@@ -54,7 +54,8 @@ constexpr size_t kWavPieceFrames = 64 * 1024;
 bool decodeWavPieces(WavSource& source, const WavLayout& layout,
                      const std::function<void(const float* samples, size_t count)>& take);
 
-// Decodes the whole file in `bytes`. On false `error` holds the reason and `audio` is not to be used.
+// Decodes the whole file in `bytes`. On false `error` holds the reason and `audio` is not to be
+// used.
 bool decodeWav(const std::vector<uint8_t>& bytes, WavAudio& audio, std::string& error);
 
 }  // namespace tarnu

@@ -13,4 +13,4 @@ namespace tarnu {
 bool ccAssignment(const CcMap& map, std::int32_t bus, std::int32_t channel, std::int32_t cc,
                   std::uint32_t& paramId);
 
-} // namespace tarnu
+}  // namespace tarnu

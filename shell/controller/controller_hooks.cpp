@@ -16,8 +16,9 @@ void TarnuController::sendDiagnosticReport() {}
 
 bool TarnuController::applyPresetStimulus(const BridgeMessage&) { return false; }
 
-void TarnuController::sendBankState(const char* reason, const char* errorCode, const char* requestedId) {
-    bankControl.sendBankState(reason, errorCode, requestedId);
+void TarnuController::sendBankState(const char* reason, const char* errorCode,
+                                    const char* requestedId) {
+  bankControl.sendBankState(reason, errorCode, requestedId);
 }
 
-} // namespace tarnu
+}  // namespace tarnu

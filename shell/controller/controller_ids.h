@@ -10,4 +10,4 @@ namespace tarnu {
 // The root unit.
 constexpr std::int32_t kRootUnitId = 0;
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -13,4 +13,4 @@ namespace tarnu {
 void writeControllerStateJson(std::string& out, const CcMap* ccMap,
                               const SamplerPadOverrides* pads);
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -7,13 +7,12 @@
 namespace tarnu {
 
 Steinberg::IPlugView* PLUGIN_API TarnuController::createView(Steinberg::FIDString name) try {
-    if (!name || std::strcmp(name, "editor") != 0)
-        return nullptr;
-    // The view's own timer ticks the controller as its cadence clock does.
-    auto tick = [](void* user) { static_cast<TarnuController*>(user)->tickCadence(); };
-    return createWebViewEditor(this, nullptr, tick, this);
+  if (!name || std::strcmp(name, "editor") != 0) return nullptr;
+  // The view's own timer ticks the controller as its cadence clock does.
+  auto tick = [](void* user) { static_cast<TarnuController*>(user)->tickCadence(); };
+  return createWebViewEditor(this, nullptr, tick, this);
 } catch (...) {
-    return nullptr;
+  return nullptr;
 }
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -19,4 +19,4 @@ void hostNameToUtf8(const char16_t* name, std::size_t units, char (&out)[128]);
 // The validator kind a host name names, by case-sensitive substring search; None for null.
 ValidatorHost classifyValidatorHost(const char* name);
 
-} // namespace tarnu
+}  // namespace tarnu

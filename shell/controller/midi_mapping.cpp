@@ -6,16 +6,14 @@ namespace tarnu {
 
 using namespace Steinberg;
 
-tresult PLUGIN_API TarnuController::getMidiControllerAssignment(int32 busIndex, int16 channel,
-                                                                Vst::CtrlNumber midiControllerNumber,
-                                                                Vst::ParamID& id) try {
-    std::uint32_t param = 0;
-    if (!ccAssignment(ccMap, busIndex, channel, midiControllerNumber, param))
-        return kResultFalse;
-    id = param;
-    return kResultTrue;
+tresult PLUGIN_API TarnuController::getMidiControllerAssignment(
+    int32 busIndex, int16 channel, Vst::CtrlNumber midiControllerNumber, Vst::ParamID& id) try {
+  std::uint32_t param = 0;
+  if (!ccAssignment(ccMap, busIndex, channel, midiControllerNumber, param)) return kResultFalse;
+  id = param;
+  return kResultTrue;
 } catch (...) {
-    return kResultFalse;
+  return kResultFalse;
 }
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -69,15 +69,19 @@ const unsigned char* fromCharsEnd(std::from_chars_result r, const unsigned char*
 }
 
 // Parses an unsigned number body at p (after any sign); returns the end of what was used, or null.
-const unsigned char* parseNumberBody(const unsigned char* p, const unsigned char* end, double& value) {
+const unsigned char* parseNumberBody(const unsigned char* p, const unsigned char* end,
+                                     double& value) {
   if (p == end || *p == '+' || *p == '-') return nullptr;
   const char* first = reinterpret_cast<const char*>(p);
   const char* last = reinterpret_cast<const char*>(end);
   if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
     const unsigned char* body = p + 2;
-    const bool hasDigits = body != end && (isHexDigit(*body) || (*body == '.' && body + 1 != end && isHexDigit(body[1])));
+    const bool hasDigits =
+        body != end &&
+        (isHexDigit(*body) || (*body == '.' && body + 1 != end && isHexDigit(body[1])));
     if (hasDigits) {
-      const std::from_chars_result r = std::from_chars(first + 2, last, value, std::chars_format::hex);
+      const std::from_chars_result r =
+          std::from_chars(first + 2, last, value, std::chars_format::hex);
       if (const unsigned char* stop = fromCharsEnd(r, body, true, value)) return stop;
     }
     // "0x" without hexadecimal digits: strtod takes the 0 alone.
@@ -94,7 +98,10 @@ long hexQuad(const unsigned char* p, const unsigned char* end) {
   long value = 0;
   for (int i = 0; i < 4; ++i) {
     const unsigned char c = p[i];
-    const int digit = isDigit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    const int digit = isDigit(c)               ? c - '0'
+                      : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                      : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                               : -1;
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }
@@ -135,7 +142,9 @@ bool decodeUnicodeEscape(Reader& r, std::string* out) {
   const long second = hexQuad(low + 2, r.end);
   if (second < 0xDC00 || second > 0xDFFF) return false;
   r.cur = low + 6;
-  if (out) appendUtf8(*out, 0x10000 + ((static_cast<unsigned long>(cp) - 0xD800) << 10) + (static_cast<unsigned long>(second) - 0xDC00));
+  if (out)
+    appendUtf8(*out, 0x10000 + ((static_cast<unsigned long>(cp) - 0xD800) << 10) +
+                         (static_cast<unsigned long>(second) - 0xDC00));
   return true;
 }
 
@@ -212,7 +221,8 @@ bool skipValue(Reader& r, int32_t depth) {
     case '"': return parseString(r, nullptr);
     case '[': return walkArray(r, [depth](Reader& rr) { return skipValue(rr, depth + 1); });
     case '{':
-      return walkObject(r, [depth](const std::string&, Reader& rr) { return skipValue(rr, depth + 1); });
+      return walkObject(
+          r, [depth](const std::string&, Reader& rr) { return skipValue(rr, depth + 1); });
     default: break;
   }
   for (const char* word : {"true", "false", "null"}) {

@@ -1,4 +1,5 @@
-// Cursor-based JSON reading primitives behind the document parsers: bounded by the range, no NUL needed.
+// Cursor-based JSON reading primitives behind the document parsers: bounded by the range, no NUL
+// needed.
 #pragma once
 
 #include <cstddef>
@@ -49,8 +50,8 @@ inline bool atDocumentEnd(Reader& r) {
 // digits, a lone surrogate, U+0000) gives a single "?" for itself and its four bytes.
 bool parseString(Reader& r, std::string* out);
 
-// Reads one number by the C library's strtod rules in the "C" locale, bounded by the range. On failure
-// the cursor stays on the first non-whitespace byte and `out` is untouched.
+// Reads one number by the C library's strtod rules in the "C" locale, bounded by the range. On
+// failure the cursor stays on the first non-whitespace byte and `out` is untouched.
 bool parseNumber(Reader& r, double* out);
 
 // Reads the literal true or false (only the letters; what follows is the caller's business).
@@ -59,8 +60,8 @@ bool parseBoolLiteral(Reader& r, bool* out);
 // Skips one value of any kind; false when it is malformed or stands deeper than 32 levels.
 bool skipValue(Reader& r, int32_t depth);
 
-// Walks one object by the shared object rules. `member(key, reader)` reads or skips the value at the
-// cursor and returns false to fail the walk.
+// Walks one object by the shared object rules. `member(key, reader)` reads or skips the value at
+// the cursor and returns false to fail the walk.
 template <class Member>
 bool walkObject(Reader& r, Member&& member) {
   if (!consumeByte(r, '{')) return false;
@@ -96,8 +97,8 @@ bool walkArray(Reader& r, Element&& element) {
   }
 }
 
-// Number-to-integer conversions shared by the readers; NaN and out-of-range values never reach a cast.
-// Truncation toward zero, limited to the int32 range; NaN gives 0.
+// Number-to-integer conversions shared by the readers; NaN and out-of-range values never reach a
+// cast. Truncation toward zero, limited to the int32 range; NaN gives 0.
 int32_t truncateToInt32(double v);
 // floor(v + 0.5) limited to lo..hi; NaN gives 0.
 int32_t roundHalfUpClamped(double v, int32_t lo, int32_t hi);

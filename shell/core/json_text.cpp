@@ -13,13 +13,16 @@ void jsonAppendNumber(std::string& text, double value) {
     return;
   }
   // std::to_chars without a format gives the shortest round-trip text, choosing fixed or exponent
-  // notation by length (fixed on a tie), with at least two exponent digits, and never reads the locale.
+  // notation by length (fixed on a tie), with at least two exponent digits, and never reads the
+  // locale.
   char buffer[64];
   const std::to_chars_result result = std::to_chars(buffer, buffer + sizeof buffer, value);
   text.append(buffer, result.ptr);
 }
 
-void jsonAppendQuoted(std::string& text, const char* s) { jsonAppendQuoted(text, s, std::strlen(s)); }
+void jsonAppendQuoted(std::string& text, const char* s) {
+  jsonAppendQuoted(text, s, std::strlen(s));
+}
 
 void jsonAppendQuoted(std::string& text, const char* s, size_t size) {
   static const char kHex[] = "0123456789abcdef";

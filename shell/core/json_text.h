@@ -1,4 +1,5 @@
-// JSON writing helpers shared by every document writer: numbers and string literals appended to a text.
+// JSON writing helpers shared by every document writer: numbers and string literals appended to a
+// text.
 #pragma once
 
 #include <cstddef>
@@ -6,8 +7,9 @@
 
 namespace tarnu {
 
-// Appends the shortest text that reads back as exactly `value` (fixed or exponent form, whichever is
-// shorter, fixed on a tie), or null when the value is not finite. Independent of the process locale.
+// Appends the shortest text that reads back as exactly `value` (fixed or exponent form, whichever
+// is shorter, fixed on a tie), or null when the value is not finite. Independent of the process
+// locale.
 void jsonAppendNumber(std::string& text, double value);
 
 // Appends `s` (NUL-terminated) as a JSON string literal, quotes included.

@@ -11,7 +11,13 @@
 
 namespace tarnu {
 
-enum class DiagnosticTarget : std::uint8_t { Vst3 = 0, Clap = 1, Au = 2, Standalone = 3, Offline = 4 };
+enum class DiagnosticTarget : std::uint8_t {
+  Vst3 = 0,
+  Clap = 1,
+  Au = 2,
+  Standalone = 3,
+  Offline = 4
+};
 
 // The identity object; "ui" only when at least one of the bundle facts is not empty. The facts
 // are read once per process by the caller (readUiBundleFacts) and passed in.
@@ -26,4 +32,4 @@ void writeDiagnosticCapabilitiesJson(std::string& out);
 void appendDiagnosticHelloBlocks(std::string& out, DiagnosticTarget target, const HostFacts& host,
                                  const PresetStateFacts& presetState, const UiBundleFacts& ui);
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -8,12 +8,12 @@
 namespace tarnu {
 
 enum class ValidatorHost : std::uint8_t {
-    None = 0,
-    Pluginval = 1,
-    ClapValidator = 2,
-    Auval = 3,
-    SteinbergValidator = 4,
-    TarnuProbe = 5,
+  None = 0,
+  Pluginval = 1,
+  ClapValidator = 2,
+  Auval = 3,
+  SteinbergValidator = 4,
+  TarnuProbe = 5,
 };
 
 enum class HostProcessMode : std::uint8_t { Realtime = 0, Offline = 1, Prefetch = 2 };
@@ -25,39 +25,38 @@ enum class HostTailKind : std::uint8_t { Unreported = 0, Samples = 1, Infinite =
 constexpr std::uint64_t kInfiniteTailSamples = 0xFFFFFFFFFFFFFFFFull;
 
 struct HostBusFact {
-    char id[32] = {};
-    std::uint8_t isInput = 0;
-    std::int32_t channels = 0;
-    std::uint8_t active = 0;
-    char layout[24] = {};
+  char id[32] = {};
+  std::uint8_t isInput = 0;
+  std::int32_t channels = 0;
+  std::uint8_t active = 0;
+  char layout[24] = {};
 };
 
 struct HostFacts {
-    static constexpr std::uint32_t kMaxBuses = 8;
+  static constexpr std::uint32_t kMaxBuses = 8;
 
-    char hostName[128] = {};
-    char hostVersion[64] = {};
-    char hostPath[512] = {};
-    std::uint8_t validatorHost = 0; // ValidatorHost
-    double sampleRate = 0;
-    std::int32_t maxBlockFrames = 0;
-    std::int32_t lastBlockFrames = -1; // negative while no block has been recorded
-    std::uint8_t processMode = 0; // HostProcessMode
-    std::int32_t sampleSize = 32;
-    std::int32_t latencySamples = 0;
-    std::uint8_t tailKind = 0; // HostTailKind
-    std::int32_t tailSamples = 0;
-    double internalSampleRate = 0;
-    std::uint8_t bypassKnown = 0;
-    std::uint8_t bypassed = 0;
-    HostBusFact buses[kMaxBuses] = {};
-    std::uint32_t busCount = 0;
+  char hostName[128] = {};
+  char hostVersion[64] = {};
+  char hostPath[512] = {};
+  std::uint8_t validatorHost = 0;  // ValidatorHost
+  double sampleRate = 0;
+  std::int32_t maxBlockFrames = 0;
+  std::int32_t lastBlockFrames = -1;  // negative while no block has been recorded
+  std::uint8_t processMode = 0;       // HostProcessMode
+  std::int32_t sampleSize = 32;
+  std::int32_t latencySamples = 0;
+  std::uint8_t tailKind = 0;  // HostTailKind
+  std::int32_t tailSamples = 0;
+  double internalSampleRate = 0;
+  std::uint8_t bypassKnown = 0;
+  std::uint8_t bypassed = 0;
+  HostBusFact buses[kMaxBuses] = {};
+  std::uint32_t busCount = 0;
 
-    HostFacts() = default;
+  HostFacts() = default;
 
-    // Appends one bus record; ignored once eight are held. Texts are cut to 31 and 23 bytes.
-    void addBus(const char* id, bool isInput, std::int32_t channels, bool active,
-                const char* layout);
+  // Appends one bus record; ignored once eight are held. Texts are cut to 31 and 23 bytes.
+  void addBus(const char* id, bool isInput, std::int32_t channels, bool active, const char* layout);
 };
 
 // Sets the tail from the host-facing sample count: kInfiniteTailSamples becomes kind Infinite,
@@ -75,8 +74,8 @@ constexpr std::size_t kHostBusFactRecordBytes = 68;
 
 // What reading a received record had to mend; each is reported as one bit.
 enum HostFactsMend : std::uint32_t {
-    kHostFactsMendBusCount = 1u << 0,       // busCount above 8, read as 8
-    kHostFactsMendUnterminatedText = 1u << 1, // a text without a zero byte ends at its array's end
+  kHostFactsMendBusCount = 1u << 0,          // busCount above 8, read as 8
+  kHostFactsMendUnterminatedText = 1u << 1,  // a text without a zero byte ends at its array's end
 };
 
 // Writes the record in its wire layout; every gap and every byte after a text is zero.
@@ -88,4 +87,4 @@ void encodeHostFacts(const HostFacts& facts, std::uint8_t (&out)[kHostFactsRecor
 bool decodeHostFacts(const void* data, std::size_t size, HostFacts& out,
                      std::uint32_t* mends = nullptr);
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -24,4 +24,4 @@ const char* diagnosticHostChangeKind(const HostFacts& previous, const HostFacts&
 bool writeDiagnosticHostChangedJson(std::string& out, const HostFacts& previous,
                                     const HostFacts& current, std::uint32_t seq, double timeMs);
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -20,4 +20,4 @@ bool writeDiagnosticLifecycleJson(std::string& out, const DiagnosticLifecycleEve
 // the log is empty.
 bool writeDiagnosticLifecycleReplayJson(std::string& out, const DiagnosticLifecycleLog& log);
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -8,30 +8,30 @@
 namespace tarnu {
 
 struct BankFacts {
-    std::uint8_t present = 0;
-    std::int32_t index = -1;
-    char id[128] = {};
-    char name[128] = {};
-    char kind[16] = {};
-    char version[32] = {};
-    char sha256[65] = {};
-    char source[24] = {};
-    char entryId[96] = {};
-    std::int32_t zoneCount = -1;
-    std::int32_t roundRobinGroups = -1;
-    std::int32_t chokeGroups = -1;
-    std::int32_t velocityLayers = -1;
-    std::int32_t padCount = -1;
+  std::uint8_t present = 0;
+  std::int32_t index = -1;
+  char id[128] = {};
+  char name[128] = {};
+  char kind[16] = {};
+  char version[32] = {};
+  char sha256[65] = {};
+  char source[24] = {};
+  char entryId[96] = {};
+  std::int32_t zoneCount = -1;
+  std::int32_t roundRobinGroups = -1;
+  std::int32_t chokeGroups = -1;
+  std::int32_t velocityLayers = -1;
+  std::int32_t padCount = -1;
 };
 
 struct PresetStateFacts {
-    std::uint32_t factoryCount = 0;
-    char currentId[96] = {};
-    char currentName[96] = {};
-    std::uint8_t dirty = 0;
-    std::uint8_t userPresetsSupported = 0;
-    std::int64_t lastStateBytes = -1;
-    BankFacts bank;
+  std::uint32_t factoryCount = 0;
+  char currentId[96] = {};
+  char currentName[96] = {};
+  std::uint8_t dirty = 0;
+  std::uint8_t userPresetsSupported = 0;
+  std::int64_t lastStateBytes = -1;
+  BankFacts bank;
 };
 
 // Number of compiled-in banks: none in this build.
@@ -47,4 +47,4 @@ bool writeDiagnosticBanksJson(std::string& out);
 
 void writeDiagnosticPresetStateJson(std::string& out, const PresetStateFacts& facts);
 
-} // namespace tarnu
+}  // namespace tarnu

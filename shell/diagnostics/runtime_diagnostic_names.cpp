@@ -8,7 +8,7 @@ namespace tarnu {
 namespace {
 
 constexpr const char* RUNTIME_DIAGNOSTIC_CODE_NAMES[] = {
-    "runtime.unknown", // 0 is not a code
+    "runtime.unknown",  // 0 is not a code
     "runtime.kernel-create-failed",
     "runtime.rate-adapter-init-failed",
     "runtime.unsupported-processing-configuration",
@@ -42,27 +42,27 @@ constexpr const char* RUNTIME_DIAGNOSTIC_CODE_NAMES[] = {
 constexpr const char* RUNTIME_DIAGNOSTIC_SEVERITY_NAMES[] = {"info", "warning", "error", "fatal"};
 
 constexpr const char* RUNTIME_DIAGNOSTIC_PHASE_NAMES[] = {
-    "build", "package", "install", "scan",  "load",   "configure",
-    "activate", "process", "preset", "state", "editor", "shutdown",
+    "build",    "package", "install", "scan",  "load",   "configure",
+    "activate", "process", "preset",  "state", "editor", "shutdown",
 };
 
 template <std::size_t N>
 const char* lookup(const char* const (&table)[N], std::uint32_t value, const char* fallback) {
-    return value < N ? table[value] : fallback;
+  return value < N ? table[value] : fallback;
 }
 
-} // namespace
+}  // namespace
 
 const char* runtimeDiagnosticCodeName(std::uint32_t code) {
-    return lookup(RUNTIME_DIAGNOSTIC_CODE_NAMES, code, "runtime.unknown");
+  return lookup(RUNTIME_DIAGNOSTIC_CODE_NAMES, code, "runtime.unknown");
 }
 
 const char* runtimeDiagnosticSeverityName(std::uint32_t severity) {
-    return lookup(RUNTIME_DIAGNOSTIC_SEVERITY_NAMES, severity, "error");
+  return lookup(RUNTIME_DIAGNOSTIC_SEVERITY_NAMES, severity, "error");
 }
 
 const char* runtimeDiagnosticPhaseName(std::uint32_t phase) {
-    return lookup(RUNTIME_DIAGNOSTIC_PHASE_NAMES, phase, "process");
+  return lookup(RUNTIME_DIAGNOSTIC_PHASE_NAMES, phase, "process");
 }
 
-} // namespace tarnu
+}  // namespace tarnu

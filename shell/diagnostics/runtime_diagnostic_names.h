@@ -6,8 +6,8 @@
 namespace tarnu {
 
 // Each lookup tests its range first; outside the table it gives the fallback name.
-const char* runtimeDiagnosticCodeName(std::uint32_t code);       // fallback "runtime.unknown"
-const char* runtimeDiagnosticSeverityName(std::uint32_t severity); // fallback "error"
-const char* runtimeDiagnosticPhaseName(std::uint32_t phase);     // fallback "process"
+const char* runtimeDiagnosticCodeName(std::uint32_t code);          // fallback "runtime.unknown"
+const char* runtimeDiagnosticSeverityName(std::uint32_t severity);  // fallback "error"
+const char* runtimeDiagnosticPhaseName(std::uint32_t phase);        // fallback "process"
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -15,4 +15,4 @@ std::string writeRuntimeHealthJson(const tarnu_runtime_diagnostic_ring& ring, co
                                    const char* version, double sampleRate,
                                    std::int32_t maxBlockFrames, bool failed);
 
-} // namespace tarnu
+}  // namespace tarnu

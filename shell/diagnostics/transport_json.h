@@ -9,4 +9,4 @@ namespace tarnu {
 
 void writeDiagnosticTransportJson(std::string& out, const TransportFact& fact);
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -9,11 +9,11 @@ namespace tarnu {
 
 // Three NUL-terminated texts, empty when not found.
 struct UiBundleFacts {
-    char buildTime[64] = {};
-    char sourceRevision[64] = {};
-    char sha256[80] = {};
+  char buildTime[64] = {};
+  char sourceRevision[64] = {};
+  char sha256[80] = {};
 
-    bool empty() const { return buildTime[0] == 0 && sourceRevision[0] == 0 && sha256[0] == 0; }
+  bool empty() const { return buildTime[0] == 0 && sourceRevision[0] == 0 && sha256[0] == 0; }
 };
 
 // Largest manifest read; a longer file gives empty facts.
@@ -36,4 +36,4 @@ std::string uiManifestPathForImage(const std::string& imagePath);
 // oversized manifest gives empty facts. The caller keeps the result for the life of the process.
 UiBundleFacts readUiBundleFacts(const std::string& imagePath);
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -85,7 +85,8 @@ bool parseBridgeMessage(const void* data, size_t length, BridgeMessage& message)
       return true;
     }
     if (key == "feeds" && peekByte(rr, '[')) return parseDiagnosticFeedArray(rr, message.feedMask);
-    if (key == "stimulus" && peekByte(rr, '{')) return parseDiagnosticStimulus(rr, message.stimulusKind);
+    if (key == "stimulus" && peekByte(rr, '{'))
+      return parseDiagnosticStimulus(rr, message.stimulusKind);
     return skipValue(rr, 1);
   });
   if (!ok || !atDocumentEnd(r)) return false;

@@ -1,4 +1,5 @@
-// One bridge message from the editor page, parsed into a flat record of the members the protocol knows.
+// One bridge message from the editor page, parsed into a flat record of the members the protocol
+// knows.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,12 @@
 
 namespace tarnu {
 
-enum class DiagnosticBridgeAction : uint8_t { none = 0, subscribe = 1, unsubscribe = 2, stimulus = 3 };
+enum class DiagnosticBridgeAction : uint8_t {
+  none = 0,
+  subscribe = 1,
+  unsubscribe = 2,
+  stimulus = 3
+};
 
 // Built fresh for every incoming text.
 struct BridgeMessage {
@@ -41,8 +47,8 @@ struct BridgeMessage {
   BridgeMessage() = default;
 };
 
-// True when the range holds exactly one JSON object with whitespace around it at most and every member
-// read has the kind it needs. On failure the message holds what was read before the fault.
+// True when the range holds exactly one JSON object with whitespace around it at most and every
+// member read has the kind it needs. On failure the message holds what was read before the fault.
 bool parseBridgeMessage(const void* data, size_t length, BridgeMessage& message);
 
 }  // namespace tarnu

@@ -12,7 +12,8 @@ constexpr int64_t kReportIntervalMs = 33;
 
 bool due(int64_t now, int64_t last) {
   // Unsigned difference: no overflow whatever clock values come in.
-  return now >= last && static_cast<uint64_t>(now) - static_cast<uint64_t>(last) >= kReportIntervalMs;
+  return now >= last &&
+         static_cast<uint64_t>(now) - static_cast<uint64_t>(last) >= kReportIntervalMs;
 }
 }  // namespace
 
@@ -46,8 +47,9 @@ uint32_t CcActivityFeed::drain(int64_t now, CcActivityRecord* out, uint32_t capa
     }
     const uint32_t taken = slots[cc].exchange(0, std::memory_order_acquire);
     if ((taken & kFreshBit) == 0) continue;
-    out[written++] = CcActivityRecord{static_cast<uint8_t>(cc), static_cast<uint8_t>((taken >> 8) & 0xFFu),
-                                      static_cast<uint8_t>(taken & 0x7Fu)};
+    out[written++] =
+        CcActivityRecord{static_cast<uint8_t>(cc), static_cast<uint8_t>((taken >> 8) & 0xFFu),
+                         static_cast<uint8_t>(taken & 0x7Fu)};
     lastReportMs[cc] = now;
   }
   pending.store(stays, std::memory_order_release);

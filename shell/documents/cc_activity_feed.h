@@ -1,5 +1,5 @@
-// The latest value per CC number, recorded on a real-time thread and drained at most once per 33 ms per
-// number for the "tarnu.midiCc" activity report.
+// The latest value per CC number, recorded on a real-time thread and drained at most once per 33 ms
+// per number for the "tarnu.midiCc" activity report.
 #pragma once
 
 #include <atomic>
@@ -26,7 +26,8 @@ class CcActivityFeed {
   // Wait-free: one slot store and one flag store. CC numbers outside 0..127 are ignored.
   void record(int32_t cc, int32_t channel, int32_t value);
 
-  // Writes up to `capacity` records of CC numbers not reported in the last 33 ms; returns their number.
+  // Writes up to `capacity` records of CC numbers not reported in the last 33 ms; returns their
+  // number.
   uint32_t drain(int64_t now, CcActivityRecord* out, uint32_t capacity);
 
   // Each slot is 0 or the fresh bit, the channel in bits 8..15 and the value in bits 0..6.

@@ -39,6 +39,8 @@ struct CcMap {
 };
 
 // The number of slots in use, never more than the map holds (count may come from anywhere).
-inline uint32_t ccMapUsed(const CcMap& map) { return map.count < kCcMapCapacity ? map.count : kCcMapCapacity; }
+inline uint32_t ccMapUsed(const CcMap& map) {
+  return map.count < kCcMapCapacity ? map.count : kCcMapCapacity;
+}
 
 }  // namespace tarnu

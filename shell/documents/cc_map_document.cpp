@@ -102,7 +102,8 @@ bool parseCcBinding(Reader& r, CcMap& map) {
     return skipValue(rr, 1);
   });
   if (!ok) return false;
-  if (hasCc && candidate.paramIndex >= 0 && map.count < kCcMapCapacity) map.bindings[map.count++] = candidate;
+  if (hasCc && candidate.paramIndex >= 0 && map.count < kCcMapCapacity)
+    map.bindings[map.count++] = candidate;
   return true;
 }
 

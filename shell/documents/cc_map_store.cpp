@@ -21,7 +21,8 @@ CcMapStore::~CcMapStore() {
 bool CcMapStore::publish(const CcMap& map) {
   CcMap* copy = new (std::nothrow) CcMap(map);
   if (!copy) return false;
-  // The retirement record is allocated before anything changes, so running out of memory changes nothing.
+  // The retirement record is allocated before anything changes, so running out of memory changes
+  // nothing.
   Retired* record = new (std::nothrow) Retired{nullptr, 0, nullptr};
   if (!record) {
     delete copy;

@@ -1,5 +1,5 @@
-// Publishes CC maps from one writing thread to a reader on another, without locks; superseded copies
-// are released once the reader's epoch has moved two steps past their retirement.
+// Publishes CC maps from one writing thread to a reader on another, without locks; superseded
+// copies are released once the reader's epoch has moved two steps past their retirement.
 #pragma once
 
 #include <atomic>
@@ -22,7 +22,8 @@ class CcMapStore {
   CcMapStore(const CcMapStore&) = delete;
   CcMapStore& operator=(const CcMapStore&) = delete;
 
-  // True when a copy of `map` is now current; false, with nothing changed, when no memory could be had.
+  // True when a copy of `map` is now current; false, with nothing changed, when no memory could be
+  // had.
   bool publish(const CcMap& map);
   // Releases retired copies the reader has passed.
   void collect();

@@ -84,8 +84,9 @@ double ccApplyNormalized(const CcBinding& binding, const tarnu_param_desc& desc,
   }
 }
 
-uint32_t ccResolve(const CcMap& map, int32_t cc, int32_t channel, int32_t value, CcRouterState* state,
-                   CcCurrentValueFn currentValue, void* user, CcResolution* out, uint32_t capacity) {
+uint32_t ccResolve(const CcMap& map, int32_t cc, int32_t channel, int32_t value,
+                   CcRouterState* state, CcCurrentValueFn currentValue, void* user,
+                   CcResolution* out, uint32_t capacity) {
   if (out == nullptr || capacity == 0) return 0;
   if (state && state->map != &map) state->reset(&map);
   const int32_t v = clampInt(value, 0, 127);

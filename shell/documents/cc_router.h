@@ -1,5 +1,6 @@
-// The MIDI CC router: one incoming CC value through each matching binding's curve, range, value mode and
-// takeover to normalized parameter values. Kept as a library; the product does not route CC values.
+// The MIDI CC router: one incoming CC value through each matching binding's curve, range, value
+// mode and takeover to normalized parameter values. Kept as a library; the product does not route
+// CC values.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +40,8 @@ using CcCurrentValueFn = double (*)(void* user, uint32_t paramIndex);
 double ccApplyNormalized(const CcBinding& binding, const tarnu_param_desc& desc, int32_t value);
 
 // Resolves one CC message (channel 1 to 16) against the map; returns the number of records written.
-uint32_t ccResolve(const CcMap& map, int32_t cc, int32_t channel, int32_t value, CcRouterState* state,
-                   CcCurrentValueFn currentValue, void* user, CcResolution* out, uint32_t capacity);
+uint32_t ccResolve(const CcMap& map, int32_t cc, int32_t channel, int32_t value,
+                   CcRouterState* state, CcCurrentValueFn currentValue, void* user,
+                   CcResolution* out, uint32_t capacity);
 
 }  // namespace tarnu

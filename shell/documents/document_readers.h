@@ -19,7 +19,8 @@ bool parseCcMapValue(Reader& r, CcMap& map, bool& seen);
 // Reads one pad-override map at the cursor, merging into `set`.
 bool parsePadOverrideMap(Reader& r, SamplerPadOverrides& set);
 
-// Reads one state-document object at the cursor into `chunk`, depths counted as in a document of its own.
+// Reads one state-document object at the cursor into `chunk`, depths counted as in a document of
+// its own.
 bool parseStateObject(Reader& r, StateChunk& chunk);
 
 // The TARNU_PARAMS row whose path equals `key` byte for byte, or -1.

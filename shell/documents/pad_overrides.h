@@ -33,16 +33,18 @@ constexpr uint32_t kPadOverrideFieldCount = 15;
 constexpr size_t kMaxPadOverrides = 256;
 constexpr size_t kMaxPadIdBytes = 160;
 
-// The set in document order. The reader keeps it at 256 entries with unique ids; the list itself does not.
+// The set in document order. The reader keeps it at 256 entries with unique ids; the list itself
+// does not.
 struct SamplerPadOverrides {
   std::vector<SamplerPadOverride> entries;
 };
 
-// Appends the pad-override map: {"<padId>":{<present fields>},...}, leaving out empty ids and masks.
+// Appends the pad-override map: {"<padId>":{<present fields>},...}, leaving out empty ids and
+// masks.
 void writeSamplerPadOverridesJson(std::string& text, const SamplerPadOverrides& set);
 
-// True when the range holds exactly one pad-override map with whitespace around it at most; the set is
-// then replaced by what was read. On failure the set is left exactly as it was.
+// True when the range holds exactly one pad-override map with whitespace around it at most; the set
+// is then replaced by what was read. On failure the set is left exactly as it was.
 bool parseSamplerPadOverridesJson(const void* data, size_t length, SamplerPadOverrides& set);
 
 }  // namespace tarnu

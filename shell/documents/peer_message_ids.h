@@ -5,19 +5,19 @@
 namespace tarnu::peer {
 
 // Controller to processor.
-inline constexpr char kCcMap[] = "tarnu.ccMap";                    // "json": CC-map document
-inline constexpr char kPadOverrides[] = "tarnu.padOverrides";      // "json": pad-override map
-inline constexpr char kLoadRuntimeBank[] = "tarnu.loadRuntimeBank"; // "json": bank request text
-inline constexpr char kPresetLoaded[] = "tarnu.diag.presetLoaded";  // "json": sound-pack preset id
-inline constexpr char kTransportPoll[] = "tarnu.diag.transportPoll"; // integer "reset"
+inline constexpr char kCcMap[] = "tarnu.ccMap";                      // "json": CC-map document
+inline constexpr char kPadOverrides[] = "tarnu.padOverrides";        // "json": pad-override map
+inline constexpr char kLoadRuntimeBank[] = "tarnu.loadRuntimeBank";  // "json": bank request text
+inline constexpr char kPresetLoaded[] = "tarnu.diag.presetLoaded";   // "json": sound-pack preset id
+inline constexpr char kTransportPoll[] = "tarnu.diag.transportPoll";  // integer "reset"
 inline constexpr char kFeedDrain[] = "tarnu.diag.feedDrain";
 inline constexpr char kResetCounters[] = "tarnu.diag.resetCounters";
-inline constexpr char kStageResourceSlot[] = "tarnu.stageResourceSlot"; // always refused
+inline constexpr char kStageResourceSlot[] = "tarnu.stageResourceSlot";  // always refused
 
 // Processor to controller.
-inline constexpr char kRuntimeBankResult[] = "tarnu.runtimeBankResult"; // "json": bank reply text
-inline constexpr char kHostFacts[] = "tarnu.diag.hostFacts";            // "json": raw host facts
-inline constexpr char kRuntimeDiagnostics[] = "tarnu.runtimeDiagnostics"; // "json": health report
+inline constexpr char kRuntimeBankResult[] = "tarnu.runtimeBankResult";  // "json": bank reply text
+inline constexpr char kHostFacts[] = "tarnu.diag.hostFacts";             // "json": raw host facts
+inline constexpr char kRuntimeDiagnostics[] = "tarnu.runtimeDiagnostics";  // "json": health report
 // Accepted by the controller; this processor sends none of them.
 inline constexpr char kLifecycle[] = "tarnu.diag.lifecycle";  // "json": lifecycle kind name
 inline constexpr char kTransport[] = "tarnu.diag.transport";  // "json": raw transport fact
@@ -27,4 +27,4 @@ inline constexpr char kSignal[] = "tarnu.diag.signal";
 inline constexpr char kJsonAttribute[] = "json";
 inline constexpr char kResetAttribute[] = "reset";
 
-} // namespace tarnu::peer
+}  // namespace tarnu::peer

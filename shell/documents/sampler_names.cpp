@@ -12,9 +12,9 @@ const char* const kAssetFaultNames[] = {"missing-in-memory-asset", "corrupt-in-m
                                         "unsupported-stereo-source"};
 constexpr uint32_t kAssetFaultBase = 0x53410000;
 
-const char* const kZoneProgramNames[] = {"legacy-single-zone",   "one-shot-drum",   "looped-pad-release",
-                                         "velocity-round-robin", "key-zones-pitch", "stereo-multi-mic",
-                                         "choke-and-sustain",    "voice-limit-steal"};
+const char* const kZoneProgramNames[] = {
+    "legacy-single-zone", "one-shot-drum",    "looped-pad-release", "velocity-round-robin",
+    "key-zones-pitch",    "stereo-multi-mic", "choke-and-sustain",  "voice-limit-steal"};
 
 const char* const kBankSourceNames[] = {"embedded", "module-relative", "user-folder", "hosted"};
 
@@ -39,7 +39,9 @@ uint32_t samplerAssetDiagnosticFromName(const char* name) {
   return i < 0 ? 0 : kAssetFaultBase + static_cast<uint32_t>(i) + 1;
 }
 
-const char* samplerZoneProgramName(uint32_t program) { return kZoneProgramNames[program < 8 ? program : 0]; }
+const char* samplerZoneProgramName(uint32_t program) {
+  return kZoneProgramNames[program < 8 ? program : 0];
+}
 
 bool samplerZoneProgramNameKnown(const char* name) { return indexOf(kZoneProgramNames, name) >= 0; }
 
@@ -52,7 +54,8 @@ bool bankSourceNameKnown(const char* name) { return indexOf(kBankSourceNames, na
 
 BankRecallOutcome resolveBankStateRef(const StateChunk& chunk, uint32_t& index) {
   (void)index;
-  return (chunk.bank.present && chunk.bank.id[0] != 0) ? BANK_RECALL_NOT_AVAILABLE : BANK_RECALL_NOTHING;
+  return (chunk.bank.present && chunk.bank.id[0] != 0) ? BANK_RECALL_NOT_AVAILABLE
+                                                       : BANK_RECALL_NOTHING;
 }
 
 }  // namespace tarnu

@@ -1,4 +1,5 @@
-// The parsed plug-in state and the sampler names it carries: parameters, variation, CC map, pads, bank.
+// The parsed plug-in state and the sampler names it carries: parameters, variation, CC map, pads,
+// bank.
 #pragma once
 
 #include <cstddef>
@@ -103,8 +104,8 @@ uint32_t samplerZoneProgramFromName(const char* name);
 // True for "embedded", "module-relative", "user-folder" and "hosted"; false for null.
 bool bankSourceNameKnown(const char* name);
 
-// No bank is compiled in: a present reference with an id is not available, anything else is nothing to
-// recall. `index` is never written.
+// No bank is compiled in: a present reference with an id is not available, anything else is nothing
+// to recall. `index` is never written.
 BankRecallOutcome resolveBankStateRef(const StateChunk& chunk, uint32_t& index);
 
 }  // namespace tarnu

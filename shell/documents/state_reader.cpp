@@ -11,7 +11,8 @@ namespace {
 
 constexpr size_t kMaxAuthoredBytes = 1048576;
 
-// The text as a C string for the name tables, or null when it holds a NUL byte and so matches no name.
+// The text as a C string for the name tables, or null when it holds a NUL byte and so matches no
+// name.
 const char* exactName(const std::string& text) {
   return std::strlen(text.c_str()) == text.size() ? text.c_str() : nullptr;
 }
@@ -99,7 +100,8 @@ bool parseAuthoredState(Reader& r, StateChunk& chunk) {
 }
 
 bool parseBankStateRef(Reader& r, StateChunk& chunk) {
-  static const char* const kKeys[] = {"id", "bankVersion", "sha256", "source", "presetId", "instrument", "locator"};
+  static const char* const kKeys[] = {"id",       "bankVersion", "sha256", "source",
+                                      "presetId", "instrument",  "locator"};
   enum { kId, kBankVersion, kSha256, kSource, kPresetId, kInstrument, kLocator, kCount };
   std::string texts[kCount];
   const bool ok = walkObject(r, [&](const std::string& key, Reader& rr) {
@@ -121,8 +123,11 @@ bool parseBankStateRef(Reader& r, StateChunk& chunk) {
     return true;
   }
   copyText(bank.id, id);
-  copyText(bank.bankVersion, texts[kBankVersion].size() < sizeof bank.bankVersion ? texts[kBankVersion] : std::string());
-  copyText(bank.sha256, texts[kSha256].size() < sizeof bank.sha256 ? texts[kSha256] : std::string());
+  copyText(bank.bankVersion, texts[kBankVersion].size() < sizeof bank.bankVersion
+                                 ? texts[kBankVersion]
+                                 : std::string());
+  copyText(bank.sha256,
+           texts[kSha256].size() < sizeof bank.sha256 ? texts[kSha256] : std::string());
   if (bankSourceNameKnown(exactName(texts[kSource]))) copyText(bank.source, texts[kSource]);
   bank.present = true;
   const std::string& locator = texts[kLocator];
@@ -138,7 +143,9 @@ bool parseBankStateRef(Reader& r, StateChunk& chunk) {
     bank.hasPresetId = fits;
   }
   const std::string& instrument = texts[kInstrument];
-  if (!instrument.empty()) copyText(bank.instrument, instrument.size() < sizeof bank.instrument ? instrument : std::string());
+  if (!instrument.empty())
+    copyText(bank.instrument,
+             instrument.size() < sizeof bank.instrument ? instrument : std::string());
   return true;
 }
 

@@ -25,9 +25,10 @@ void appendBank(JsonWriter& w, const BankStateRefOut& bank) {
 
 }  // namespace
 
-std::string writeStateJson(const double values[kStateParamCount], int32_t variation, const CcMap* ccMap,
-                           uint32_t assetFault, uint32_t zoneProgram, const BankStateRefOut* bank,
-                           const SamplerPadOverrides* pads, const AuthoredStateOut* authored) {
+std::string writeStateJson(const double values[kStateParamCount], int32_t variation,
+                           const CcMap* ccMap, uint32_t assetFault, uint32_t zoneProgram,
+                           const BankStateRefOut* bank, const SamplerPadOverrides* pads,
+                           const AuthoredStateOut* authored) {
   static_assert(kStateParamCount == TARNU_PARAM_COUNT, "the state holds every parameter");
   std::string text;
   text.reserve(871);

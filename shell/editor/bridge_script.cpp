@@ -13,17 +13,16 @@ const char* const kBridgeMessageHandlerName = "tarnu";
 namespace {
 const char kDeliverPrefix[] = "window.tarnuHost && window.tarnuHost._deliver(";
 const char kDeliverSuffix[] = ");";
-} // namespace
+}  // namespace
 
 std::optional<std::string> bridgeDeliveryScript(const std::string& json) {
-    std::string script;
-    script.reserve(sizeof kDeliverPrefix + json.size() + sizeof kDeliverSuffix);
-    script += kDeliverPrefix;
-    script += json;
-    script += kDeliverSuffix;
-    if (!isValidUtf8(script))
-        return std::nullopt;
-    return script;
+  std::string script;
+  script.reserve(sizeof kDeliverPrefix + json.size() + sizeof kDeliverSuffix);
+  script += kDeliverPrefix;
+  script += json;
+  script += kDeliverSuffix;
+  if (!isValidUtf8(script)) return std::nullopt;
+  return script;
 }
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -16,4 +16,4 @@ extern const char* const kBridgeMessageHandlerName;  // "tarnu"
 // The script that delivers one JSON text to the page; nothing when the text is not valid UTF-8.
 std::optional<std::string> bridgeDeliveryScript(const std::string& json);
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -16,10 +16,10 @@ namespace tarnu {
 
 // Where the page goes in the host's window, in device pixels.
 struct WebViewFrame {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
 };
 
 // One page in one editor process; the caller's handle and the host's sink each hold it.
@@ -36,7 +36,7 @@ void scaleBridgedWebView(BridgedWebView* view, double factor);
 // (GLib's where the host offers no run loop).
 void watchBridgedWebView(BridgedWebView* view, Steinberg::FUnknown* plugFrame);
 
-} // namespace tarnu
+}  // namespace tarnu
 
 // The page (one reference for the caller), or null: without a host; without a root path (the
 // host hears "no ui root"); or when no editor process can be started (the host hears why). On

@@ -29,4 +29,4 @@ namespace tarnu {
 void* startCadenceClockFor(Steinberg::FUnknown* hostContext, TarnuCadenceCallback callback,
                            void* user, double intervalSeconds);
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -27,10 +27,11 @@ constexpr char kSize = 'S';     // "width height" in device pixels
 constexpr char kScale = 'Z';    // the content scale factor, decimal
 constexpr char kDeliver = 'M';  // one controller message for the page, JSON text
 // Editor process to plug-in.
-constexpr char kReady = 'R';    // "version window-id": the window exists, the page is loading
-constexpr char kPost = 'P';     // one message the page posted, as posted
-constexpr char kTrouble = 'T';  // a failure the editor recovers from (the page reloads), a short text
-constexpr char kFailed = 'X';   // why the editor cannot show and is ending, a short text
-} // namespace kind
+constexpr char kReady = 'R';  // "version window-id": the window exists, the page is loading
+constexpr char kPost = 'P';   // one message the page posted, as posted
+constexpr char kTrouble =
+    'T';  // a failure the editor recovers from (the page reloads), a short text
+constexpr char kFailed = 'X';  // why the editor cannot show and is ending, a short text
+}  // namespace kind
 
-} // namespace tarnu::editor_link
+}  // namespace tarnu::editor_link

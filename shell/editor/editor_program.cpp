@@ -10,41 +10,36 @@ namespace tarnu {
 namespace {
 
 std::string& overridePath() {
-    static std::string path;
-    return path;
+  static std::string path;
+  return path;
 }
 
 std::string besideThisBinary() {
-    const std::string path =
-        platform::loadedImagePath(reinterpret_cast<const void*>(&besideThisBinary));
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return std::string();
-    return path.substr(0, slash + 1) + kEditorProgramName;
+  const std::string path =
+      platform::loadedImagePath(reinterpret_cast<const void*>(&besideThisBinary));
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return std::string();
+  return path.substr(0, slash + 1) + kEditorProgramName;
 }
 
-} // namespace
+}  // namespace
 
 std::string editorProgramPath() {
-    const std::string path = overridePath().empty() ? besideThisBinary() : overridePath();
-    if (path.empty() || !platform::canStartProgram(path))
-        return std::string();
-    return path;
+  const std::string path = overridePath().empty() ? besideThisBinary() : overridePath();
+  if (path.empty() || !platform::canStartProgram(path)) return std::string();
+  return path;
 }
 
 void setEditorProgramPath(const std::string& path) { overridePath() = path; }
 
 std::string editorUnavailableReason() {
-    const std::string program = editorProgramPath();
-    if (program.empty())
-        return "no editor program in plugin";
-    const std::string noWindows = platform::windowSystemUnavailableReason();
-    if (!noWindows.empty())
-        return noWindows;
-    std::string reason;
-    if (checkEditorProgram(program, reason) == EditorProgramCheck::kFailed)
-        return reason;
-    return std::string();
+  const std::string program = editorProgramPath();
+  if (program.empty()) return "no editor program in plugin";
+  const std::string noWindows = platform::windowSystemUnavailableReason();
+  if (!noWindows.empty()) return noWindows;
+  std::string reason;
+  if (checkEditorProgram(program, reason) == EditorProgramCheck::kFailed) return reason;
+  return std::string();
 }
 
-} // namespace tarnu
+}  // namespace tarnu

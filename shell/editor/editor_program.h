@@ -20,4 +20,4 @@ void setEditorProgramPath(const std::string& path);
 // check still running counts as passed).
 std::string editorUnavailableReason();
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -14,4 +14,4 @@ enum class EditorProgramCheck { kPending, kPassed, kFailed };
 // editor then gets its chance and reports its own failure.
 EditorProgramCheck checkEditorProgram(const std::string& program, std::string& reason);
 
-} // namespace tarnu
+}  // namespace tarnu

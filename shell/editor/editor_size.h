@@ -16,4 +16,4 @@ constexpr Steinberg::int32 kEditorMaxHeight = 1100;
 // in logical pixels: at a content scale of 2 the device-pixel limits are twice as large.
 void clampEditorRect(Steinberg::ViewRect& rect, double scale = 1.0);
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -29,4 +29,4 @@ void reapEditorProcess(platform::ProcessId pid);
 // "exited with status N", "killed by signal N".
 std::string describeExit(const platform::ChildExit& exit);
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -10,27 +10,26 @@ namespace tarnu {
 namespace {
 
 struct MimeRow {
-    const char* extension;
-    const char* type;
+  const char* extension;
+  const char* type;
 };
 
 constexpr MimeRow kMimeTypes[] = {
-    {"css", "text/css"},          {"gif", "image/gif"},          {"htm", "text/html"},
-    {"html", "text/html"},        {"ico", "image/x-icon"},       {"jpeg", "image/jpeg"},
-    {"jpg", "image/jpeg"},        {"js", "text/javascript"},     {"json", "application/json"},
-    {"map", "application/json"},  {"mjs", "text/javascript"},    {"png", "image/png"},
-    {"svg", "image/svg+xml"},     {"ttf", "font/ttf"},           {"txt", "text/plain"},
-    {"wasm", "application/wasm"}, {"woff", "font/woff"},         {"woff2", "font/woff2"},
+    {"css", "text/css"},          {"gif", "image/gif"},       {"htm", "text/html"},
+    {"html", "text/html"},        {"ico", "image/x-icon"},    {"jpeg", "image/jpeg"},
+    {"jpg", "image/jpeg"},        {"js", "text/javascript"},  {"json", "application/json"},
+    {"map", "application/json"},  {"mjs", "text/javascript"}, {"png", "image/png"},
+    {"svg", "image/svg+xml"},     {"ttf", "font/ttf"},        {"txt", "text/plain"},
+    {"wasm", "application/wasm"}, {"woff", "font/woff"},      {"woff2", "font/woff2"},
 };
 
-} // namespace
+}  // namespace
 
 const char* mimeTypeForPath(const std::string& path) {
-    const std::string ext = lowerCaseExtension(path);
-    for (const MimeRow& row : kMimeTypes)
-        if (ext == row.extension)
-            return row.type;
-    return "application/octet-stream";
+  const std::string ext = lowerCaseExtension(path);
+  for (const MimeRow& row : kMimeTypes)
+    if (ext == row.extension) return row.type;
+  return "application/octet-stream";
 }
 
-} // namespace tarnu
+}  // namespace tarnu

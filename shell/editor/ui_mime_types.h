@@ -9,4 +9,4 @@ namespace tarnu {
 // extension not in the table.
 const char* mimeTypeForPath(const std::string& path);
 
-} // namespace tarnu
+}  // namespace tarnu

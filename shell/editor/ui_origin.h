@@ -18,4 +18,4 @@ std::string uiPageUrl(const std::string& rootPath);
 
 extern const char* const kUiScheme;  // "tarnu-ui"
 
-} // namespace tarnu
+}  // namespace tarnu

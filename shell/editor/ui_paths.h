@@ -21,4 +21,4 @@ bool pathIsInside(const std::string& path, const std::string& root);
 // Text after the last "." of the last component, lower-cased ASCII; empty when none.
 std::string lowerCaseExtension(const std::string& path);
 
-} // namespace tarnu
+}  // namespace tarnu

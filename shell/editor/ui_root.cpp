@@ -8,23 +8,19 @@
 namespace tarnu {
 
 std::string uiRootForImagePath(const std::string& imagePath) {
-    const std::string contents = dropLastComponents(imagePath, 2);
-    if (contents.empty())
-        return std::string();
-    const std::string folder =
-        appendPathComponent(appendPathComponent(contents, "Resources"), "ui");
-    if (!platform::isDirectory(folder))
-        return std::string();
-    return standardizePath(folder);
+  const std::string contents = dropLastComponents(imagePath, 2);
+  if (contents.empty()) return std::string();
+  const std::string folder = appendPathComponent(appendPathComponent(contents, "Resources"), "ui");
+  if (!platform::isDirectory(folder)) return std::string();
+  return standardizePath(folder);
 }
 
-} // namespace tarnu
+}  // namespace tarnu
 
 std::string tarnuUiRootForImageAddress(const void* address) try {
-    const std::string image = tarnu::platform::loadedImagePath(address);
-    if (image.empty())
-        return std::string();
-    return tarnu::uiRootForImagePath(image);
+  const std::string image = tarnu::platform::loadedImagePath(address);
+  if (image.empty()) return std::string();
+  return tarnu::uiRootForImagePath(image);
 } catch (...) {
-    return std::string();
+  return std::string();
 }

@@ -12,7 +12,7 @@ namespace tarnu {
 // "Resources/ui"; the standardised path when that is a folder, else "".
 std::string uiRootForImagePath(const std::string& imagePath);
 
-} // namespace tarnu
+}  // namespace tarnu
 
 // The UI folder of the loaded image that holds `address`; "" for a null address, an address in
 // no image, or an image without the folder.

@@ -10,12 +10,12 @@ namespace tarnu {
 constexpr int kUiFileDoesNotExist = -1100;
 
 struct UiSchemeResponse {
-    bool served = false;
-    int errorCode = kUiFileDoesNotExist;  // meaningful when not served
-    std::string mimeType;
-    std::string textEncoding;  // "utf-8" for every served file
-    std::string bytes;
-    std::string filePath;  // the standardised file that was read
+  bool served = false;
+  int errorCode = kUiFileDoesNotExist;  // meaningful when not served
+  std::string mimeType;
+  std::string textEncoding;  // "utf-8" for every served file
+  std::string bytes;
+  std::string filePath;  // the standardised file that was read
 };
 
 // The path of a URL ("scheme://host/path?query#fragment"), percent-decoded. False for a bad
@@ -27,4 +27,4 @@ bool decodedUrlPath(const std::string& url, std::string& path);
 // serves nothing. The URL's host part is not looked at.
 UiSchemeResponse resolveUiRequest(const std::string& rootPath, const std::string& url);
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -9,4 +9,4 @@ namespace tarnu {
 // code points above U+10FFFF.
 bool isValidUtf8(std::string_view text);
 
-} // namespace tarnu
+}  // namespace tarnu

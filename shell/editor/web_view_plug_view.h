@@ -18,4 +18,4 @@ namespace tarnu {
 Steinberg::IPlugView* createWebViewEditor(BridgeHost* host, const char* uiRoot,
                                           TarnuCadenceCallback tick, void* tickUser);
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -15,4 +15,4 @@ constexpr std::uint32_t FACTORY_PRESET_LIST_ID = 0x3F010001;
 // first, the one the clamped stored value names.
 std::uint32_t factoryPresetForProgram(double normalized);
 
-} // namespace tarnu
+}  // namespace tarnu

@@ -55,9 +55,9 @@ double tarnu_param_normalize(const tarnu_param_desc& d, double plain) {
   switch (d.kind) {
     case TARNU_PARAM_LIST:
       if (d.count < 2) return 0.0;
-      return clampTo(plain, 0.0, static_cast<double>(d.count - 1)) / static_cast<double>(d.count - 1);
-    case TARNU_PARAM_TOGGLE:
-      return (plain == 0.0 || std::isnan(plain)) ? 0.0 : 1.0;
+      return clampTo(plain, 0.0, static_cast<double>(d.count - 1)) /
+             static_cast<double>(d.count - 1);
+    case TARNU_PARAM_TOGGLE: return (plain == 0.0 || std::isnan(plain)) ? 0.0 : 1.0;
     default:
       if (d.max == d.min) return 0.0;
       return clamp01((plain - d.min) / (d.max - d.min));
@@ -66,10 +66,8 @@ double tarnu_param_normalize(const tarnu_param_desc& d, double plain) {
 
 double tarnu_param_plain(const tarnu_param_desc& d, double normalized) {
   switch (d.kind) {
-    case TARNU_PARAM_LIST:
-      return static_cast<double>(listIndex(d, normalized));
-    case TARNU_PARAM_TOGGLE:
-      return normalized >= 0.5 ? 1.0 : 0.0;
+    case TARNU_PARAM_LIST: return static_cast<double>(listIndex(d, normalized));
+    case TARNU_PARAM_TOGGLE: return normalized >= 0.5 ? 1.0 : 0.0;
     default: {
       double v = d.min + clamp01(normalized) * (d.max - d.min);
       if (d.step != 0.0) v = d.step * std::floor(v / d.step + 0.5);
@@ -90,12 +88,8 @@ void tarnu_param_format(const tarnu_param_desc& d, double normalized, char* out,
       }
       return;
     }
-    case TARNU_PARAM_TOGGLE:
-      copyText(normalized >= 0.5 ? "on" : "off", out, capacity);
-      return;
-    default:
-      shortestText(tarnu_param_plain(d, normalized), out, capacity);
-      return;
+    case TARNU_PARAM_TOGGLE: copyText(normalized >= 0.5 ? "on" : "off", out, capacity); return;
+    default: shortestText(tarnu_param_plain(d, normalized), out, capacity); return;
   }
 }
 
@@ -104,7 +98,8 @@ bool tarnu_param_parse(const tarnu_param_desc& d, const char* text, double* norm
   if (d.kind == TARNU_PARAM_LIST && d.names) {
     for (int32_t i = 0; i < d.count; ++i) {
       if (d.names[i] && std::strcmp(d.names[i], text) == 0) {
-        *normalized = d.count == 1 ? 0.0 : static_cast<double>(i) / static_cast<double>(d.count - 1);
+        *normalized =
+            d.count == 1 ? 0.0 : static_cast<double>(i) / static_cast<double>(d.count - 1);
         return true;
       }
     }

@@ -13,7 +13,8 @@ double tarnu_param_normalize(const tarnu_param_desc& desc, double plain);
 double tarnu_param_plain(const tarnu_param_desc& desc, double normalized);
 
 // Display text of a normalized value into out (always NUL-terminated when capacity > 0).
-void tarnu_param_format(const tarnu_param_desc& desc, double normalized, char* out, size_t capacity);
+void tarnu_param_format(const tarnu_param_desc& desc, double normalized, char* out,
+                        size_t capacity);
 
 // Reads text as the row's display form; true with the normalized value in *normalized,
 // false (leaving *normalized as it was) when the text names no value.

@@ -5,10 +5,12 @@
 
 namespace {
 
-constexpr tarnu_param_desc row(uint32_t id, const char* path, const char* title, const char* group, double min,
-                               double max, double step, double def, double defNorm, const char* units) {
-  return tarnu_param_desc{id, path, title, group, TARNU_PARAM_CONTINUOUS, min, max, step, def, defNorm, units, 0,
-                          nullptr};
+constexpr tarnu_param_desc row(uint32_t id, const char* path, const char* title, const char* group,
+                               double min, double max, double step, double def, double defNorm,
+                               const char* units) {
+  return tarnu_param_desc{id,    path, title,  group, TARNU_PARAM_CONTINUOUS,
+                          min,   max,  step,   def,   defNorm,
+                          units, 0,    nullptr};
 }
 
 }  // namespace
@@ -43,35 +45,46 @@ constexpr tarnu_param_desc TARNU_PARAMS[TARNU_PARAM_COUNT] = {
 
 namespace {
 
-// The stored normalized form of a preset's plain setting, evaluated in double precision at compile time.
+// The stored normalized form of a preset's plain setting, evaluated in double precision at compile
+// time.
 constexpr double n(uint32_t id, double plain) {
   return (plain - TARNU_PARAMS[id].min) / (TARNU_PARAMS[id].max - TARNU_PARAMS[id].min);
 }
 
 // Plain settings in parameter-id order.
-#define TARNU_PRESET_VALUES(bpm, left, right, fb, cross, seed, low, high, rate, depth, width, bloom, dry, wet, duck, \
-                            level, source, verbOn, verbAmt, satOn, drive, compOn, thresh, ratio, makeup)             \
-  {n(0, bpm),     n(1, left),    n(2, right),    n(3, fb),      n(4, cross),    n(5, seed),    n(6, low),           \
-   n(7, high),    n(8, rate),    n(9, depth),    n(10, width),  n(11, bloom),   n(12, dry),    n(13, wet),          \
-   n(14, duck),   n(15, level),  n(16, source),  n(17, verbOn), n(18, verbAmt), n(19, satOn),  n(20, drive),        \
-   n(21, compOn), n(22, thresh), n(23, ratio),   n(24, makeup)}
+#define TARNU_PRESET_VALUES(bpm, left, right, fb, cross, seed, low, high, rate, depth, width,     \
+                            bloom, dry, wet, duck, level, source, verbOn, verbAmt, satOn, drive,  \
+                            compOn, thresh, ratio, makeup)                                        \
+  {                                                                                               \
+    n(0, bpm), n(1, left), n(2, right), n(3, fb), n(4, cross), n(5, seed), n(6, low), n(7, high), \
+        n(8, rate), n(9, depth), n(10, width), n(11, bloom), n(12, dry), n(13, wet), n(14, duck), \
+        n(15, level), n(16, source), n(17, verbOn), n(18, verbAmt), n(19, satOn), n(20, drive),   \
+        n(21, compOn), n(22, thresh), n(23, ratio), n(24, makeup)                                 \
+  }
 
 }  // namespace
 
-constexpr double tarnu_factory_preset_0_normalized_values[TARNU_PARAM_COUNT] = TARNU_PRESET_VALUES(
-    120, 5, 11, 0.5, 1, 1, 220, 6000, 0.4, 0.2, 1, 0.15, 1, 0.5, 0, 0.9, 0, 0, 0.35, 0, 0.3, 0, -24, 4, 6);
-constexpr double tarnu_factory_preset_1_normalized_values[TARNU_PARAM_COUNT] = TARNU_PRESET_VALUES(
-    120, 7, 7, 0.62, 1, 1, 300, 4500, 0.4, 0.1, 1, 0.2, 1, 0.45, 0, 0.9, 0, 0, 0.35, 0, 0.3, 0, -24, 4, 6);
-constexpr double tarnu_factory_preset_2_normalized_values[TARNU_PARAM_COUNT] = TARNU_PRESET_VALUES(
-    120, 8, 10, 0.58, 0.85, 1, 180, 7000, 0.25, 0.35, 1, 0.4, 1, 0.55, 0, 0.9, 0, 0, 0.35, 0, 0.3, 0, -24, 4, 6);
-constexpr double tarnu_factory_preset_3_normalized_values[TARNU_PARAM_COUNT] = TARNU_PRESET_VALUES(
-    120, 2, 13, 0.45, 0.6, 1, 400, 5000, 0.4, 0.15, 1, 0.3, 1, 0.4, 0, 0.9, 0, 0, 0.35, 0, 0.3, 0, -24, 4, 6);
-constexpr double tarnu_factory_preset_4_normalized_values[TARNU_PARAM_COUNT] = TARNU_PRESET_VALUES(
-    120, 5, 6, 0.7, 0.3, 1, 250, 8000, 0.9, 0.7, 0.8, 0.6, 1, 0.55, 0, 0.9, 0, 0, 0.35, 0, 0.3, 0, -24, 4, 6);
-constexpr double tarnu_factory_preset_5_normalized_values[TARNU_PARAM_COUNT] = TARNU_PRESET_VALUES(
-    120, 2, 4, 0.25, 1, 1, 350, 7000, 0.4, 0.05, 1, 0.05, 1, 0.6, 0.8, 0.9, 0, 0, 0.35, 0, 0.3, 0, -24, 4, 6);
-constexpr double tarnu_factory_preset_6_normalized_values[TARNU_PARAM_COUNT] = TARNU_PRESET_VALUES(
-    120, 5, 11, 0.55, 1, 1, 240, 6500, 0.35, 0.25, 1, 0.2, 1, 0.5, 0, 0.9, 0, 1, 0.4, 1, 0.35, 1, -20, 4, 6);
+constexpr double tarnu_factory_preset_0_normalized_values[TARNU_PARAM_COUNT] =
+    TARNU_PRESET_VALUES(120, 5, 11, 0.5, 1, 1, 220, 6000, 0.4, 0.2, 1, 0.15, 1, 0.5, 0, 0.9, 0, 0,
+                        0.35, 0, 0.3, 0, -24, 4, 6);
+constexpr double tarnu_factory_preset_1_normalized_values[TARNU_PARAM_COUNT] =
+    TARNU_PRESET_VALUES(120, 7, 7, 0.62, 1, 1, 300, 4500, 0.4, 0.1, 1, 0.2, 1, 0.45, 0, 0.9, 0, 0,
+                        0.35, 0, 0.3, 0, -24, 4, 6);
+constexpr double tarnu_factory_preset_2_normalized_values[TARNU_PARAM_COUNT] =
+    TARNU_PRESET_VALUES(120, 8, 10, 0.58, 0.85, 1, 180, 7000, 0.25, 0.35, 1, 0.4, 1, 0.55, 0, 0.9,
+                        0, 0, 0.35, 0, 0.3, 0, -24, 4, 6);
+constexpr double tarnu_factory_preset_3_normalized_values[TARNU_PARAM_COUNT] =
+    TARNU_PRESET_VALUES(120, 2, 13, 0.45, 0.6, 1, 400, 5000, 0.4, 0.15, 1, 0.3, 1, 0.4, 0, 0.9, 0,
+                        0, 0.35, 0, 0.3, 0, -24, 4, 6);
+constexpr double tarnu_factory_preset_4_normalized_values[TARNU_PARAM_COUNT] =
+    TARNU_PRESET_VALUES(120, 5, 6, 0.7, 0.3, 1, 250, 8000, 0.9, 0.7, 0.8, 0.6, 1, 0.55, 0, 0.9, 0,
+                        0, 0.35, 0, 0.3, 0, -24, 4, 6);
+constexpr double tarnu_factory_preset_5_normalized_values[TARNU_PARAM_COUNT] =
+    TARNU_PRESET_VALUES(120, 2, 4, 0.25, 1, 1, 350, 7000, 0.4, 0.05, 1, 0.05, 1, 0.6, 0.8, 0.9, 0,
+                        0, 0.35, 0, 0.3, 0, -24, 4, 6);
+constexpr double tarnu_factory_preset_6_normalized_values[TARNU_PARAM_COUNT] =
+    TARNU_PRESET_VALUES(120, 5, 11, 0.55, 1, 1, 240, 6500, 0.35, 0.25, 1, 0.2, 1, 0.5, 0, 0.9, 0, 1,
+                        0.4, 1, 0.35, 1, -20, 4, 6);
 
 #undef TARNU_PRESET_VALUES
 

@@ -18,8 +18,8 @@ struct FileVersion {
   int64_t modifiedSeconds = 0;
   int64_t modifiedNanoseconds = 0;
   bool operator==(const FileVersion& o) const {
-    return device == o.device && inode == o.inode && size == o.size && modifiedSeconds == o.modifiedSeconds &&
-           modifiedNanoseconds == o.modifiedNanoseconds;
+    return device == o.device && inode == o.inode && size == o.size &&
+           modifiedSeconds == o.modifiedSeconds && modifiedNanoseconds == o.modifiedNanoseconds;
   }
   bool operator!=(const FileVersion& o) const { return !(*this == o); }
 };

@@ -8,8 +8,8 @@
 #include <new>
 
 #include <dirent.h>
-#include <ftw.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,7 +142,9 @@ void removeTree(const std::string& path) {
   ::nftw(path.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-bool movePath(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
+bool movePath(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
 
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::string temporary = path + ".XXXXXX";

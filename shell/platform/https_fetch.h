@@ -1,4 +1,5 @@
-// One https GET into memory, with the server's certificate verified and the transfer bounded in time.
+// One https GET into memory, with the server's certificate verified and the transfer bounded in
+// time.
 #pragma once
 
 #include <atomic>
@@ -27,8 +28,8 @@ struct HttpsFetchResult {
 // The scheme of `url` in lower case; false when the text does not parse as an absolute URL.
 bool urlScheme(const std::string& url, std::string& scheme);
 
-// Fetches `url` with one GET; https only (redirects too). Blocks its caller until the response is in,
-// the transfer has failed or it was cancelled.
+// Fetches `url` with one GET; https only (redirects too). Blocks its caller until the response is
+// in, the transfer has failed or it was cancelled.
 HttpsFetchResult httpsFetch(const std::string& url, const HttpsFetchLimits& limits);
 
 // For tests only: trust the certificate authorities in this PEM file in place of the system's, so a

@@ -61,7 +61,8 @@ size_t appendBody(char* data, size_t size, size_t count, void* target) {
   if (!passesCap(sink, uint64_t{sink.body->size()} + bytes)) return 0;  // ends the transfer
   // Running out of memory ends the transfer with a write error instead of throwing through libcurl.
   try {
-    sink.body->insert(sink.body->end(), reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + bytes);
+    sink.body->insert(sink.body->end(), reinterpret_cast<uint8_t*>(data),
+                      reinterpret_cast<uint8_t*>(data) + bytes);
   } catch (...) {
     return 0;
   }
@@ -116,7 +117,8 @@ CURLcode performCancellable(CURL* curl, const std::atomic<bool>* cancel, bool& c
   if (!cancelled && result == CURLE_OK) {
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &left))
-      if (message->msg == CURLMSG_DONE && message->easy_handle == curl) result = message->data.result;
+      if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+        result = message->data.result;
   }
   curl_multi_remove_handle(multi, curl);
   curl_multi_cleanup(multi);
@@ -131,10 +133,12 @@ bool urlScheme(const std::string& url, std::string& scheme) {
   if (!parsed) return false;
   char* part = nullptr;
   // Any scheme parses, so the caller can tell a wrong scheme from text that is no URL at all.
-  const bool ok = curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
-                  curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK && part;
+  const bool ok =
+      curl_url_set(parsed, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK && part;
   if (ok)
-    for (const char* c = part; *c; ++c) scheme += (*c >= 'A' && *c <= 'Z') ? char(*c - 'A' + 'a') : *c;
+    for (const char* c = part; *c; ++c)
+      scheme += (*c >= 'A' && *c <= 'Z') ? char(*c - 'A' + 'a') : *c;
   curl_free(part);
   curl_url_cleanup(parsed);
   return ok;
@@ -193,7 +197,8 @@ HttpsFetchResult httpsFetch(const std::string& url, const HttpsFetchLimits& limi
     if (cancelled)
       result.error = "the transfer was cancelled";
     else if (sink.overCap)
-      result.error = "the response is larger than " + std::to_string(limits.maxBodyBytes) + " bytes";
+      result.error =
+          "the response is larger than " + std::to_string(limits.maxBodyBytes) + " bytes";
     else
       result.error = detail[0] ? detail : curl_easy_strerror(code);
   }

@@ -19,4 +19,4 @@ void stopRunLoopTimer(RunLoopTimer* timer);
 GlibTimer* startGlibTimer(TimerCallback callback, void* user, std::uint32_t milliseconds);
 void stopGlibTimer(GlibTimer* timer);
 
-} // namespace tarnu::platform::linux_timers
+}  // namespace tarnu::platform::linux_timers

@@ -20,4 +20,4 @@ ReadableWatch* startReadableWatch(Steinberg::FUnknown* hostContext, int fd, Watc
 // calling it from inside the callback is allowed.
 void stopReadableWatch(ReadableWatch* watch);
 
-} // namespace tarnu::platform
+}  // namespace tarnu::platform

@@ -23,4 +23,4 @@ RepeatingTimer* startRepeatingTimer(Steinberg::FUnknown* hostContext, TimerCallb
 // and calling it from inside the callback is allowed.
 void stopRepeatingTimer(RepeatingTimer* timer);
 
-} // namespace tarnu::platform
+}  // namespace tarnu::platform

@@ -29,7 +29,7 @@ struct UnzipLimits {
 // or holds ".." (so no link, nor chain of links, leads outside) and entries other than files,
 // folders and links, and refused when it goes past `limits`. On failure `error` says why; what was
 // already extracted is left for the caller to remove.
-UnzipResult unzipArchive(const std::string& archive, const std::string& folder, const UnzipLimits& limits,
-                         std::string& error);
+UnzipResult unzipArchive(const std::string& archive, const std::string& folder,
+                         const UnzipLimits& limits, std::string& error);
 
 }  // namespace tarnu::platform

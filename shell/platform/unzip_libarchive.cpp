@@ -30,12 +30,14 @@ bool hasDotDot(const std::string& path) {
 // slash) and no ".". An entry "." or "a/." would stand for a folder itself, and a link written
 // there replaces that folder, the target folder included.
 bool isPlainPath(const std::string& path) {
-  const std::string trimmed = !path.empty() && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+  const std::string trimmed =
+      !path.empty() && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
   if (trimmed.empty()) return false;
   size_t start = 0;
   for (;;) {
     const size_t end = trimmed.find('/', start);
-    const std::string piece = trimmed.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string piece =
+        trimmed.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (piece.empty() || piece == ".") return false;
     if (end == std::string::npos) return true;
     start = end + 1;
@@ -100,8 +102,8 @@ UnzipResult copyData(archive* reader, archive* writer, const UnzipLimits& limits
 
 }  // namespace
 
-UnzipResult unzipArchive(const std::string& archivePath, const std::string& folder, const UnzipLimits& limits,
-                         std::string& error) {
+UnzipResult unzipArchive(const std::string& archivePath, const std::string& folder,
+                         const UnzipLimits& limits, std::string& error) {
   error.clear();
   archive* reader = archive_read_new();
   archive* writer = archive_write_disk_new();

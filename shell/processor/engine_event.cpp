@@ -19,18 +19,23 @@ void insertionSort(EngineEvent* e, int32_t n, Less less) {
 
 }  // namespace
 
-bool EngineEventQueue::push(EngineEventKind kind, int32_t sampleOffset, uint32_t index, double value, int32_t pitch) {
+bool EngineEventQueue::push(EngineEventKind kind, int32_t sampleOffset, uint32_t index,
+                            double value, int32_t pitch) {
   if (count >= kCapacity) return false;
   entries[count++] = EngineEvent{kind, sampleOffset, index, value, pitch, 0, false};
   return true;
 }
 
 void EngineEventQueue::sortBySampleOffset() {
-  insertionSort(entries, count, [](const EngineEvent& a, const EngineEvent& b) { return a.sampleOffset < b.sampleOffset; });
+  insertionSort(entries, count, [](const EngineEvent& a, const EngineEvent& b) {
+    return a.sampleOffset < b.sampleOffset;
+  });
 }
 
 void EngineEventQueue::sortByHostFrame() {
-  insertionSort(entries, count, [](const EngineEvent& a, const EngineEvent& b) { return a.hostFrame < b.hostFrame; });
+  insertionSort(entries, count, [](const EngineEvent& a, const EngineEvent& b) {
+    return a.hostFrame < b.hostFrame;
+  });
 }
 
 }  // namespace tarnu

@@ -24,7 +24,8 @@ struct EngineEventQueue {
   int32_t count = 0;
 
   // False when full; writes a whole entry, unstamped.
-  bool push(EngineEventKind kind, int32_t sampleOffset, uint32_t index, double value, int32_t pitch);
+  bool push(EngineEventKind kind, int32_t sampleOffset, uint32_t index, double value,
+            int32_t pitch);
   void clear() { count = 0; }
 
   // Stable insertion sorts: equal keys keep their queue order (later points for a parameter win).

@@ -1,4 +1,5 @@
-// Exact host-rate fractions keep the converter's positions free of drift however long the host runs.
+// Exact host-rate fractions keep the converter's positions free of drift however long the host
+// runs.
 #include "processor/host_rate.h"
 
 #include <cmath>
@@ -6,7 +7,8 @@
 namespace tarnu {
 
 bool hostRateFraction(double rate, RateFraction* out) {
-  if (!std::isfinite(rate) || !(rate >= kMinHostSampleRate) || !(rate <= kMaxHostSampleRate)) return false;
+  if (!std::isfinite(rate) || !(rate >= kMinHostSampleRate) || !(rate <= kMaxHostSampleRate))
+    return false;
   const uint64_t micro = static_cast<uint64_t>(std::llround(rate * 1000000.0));
   uint64_t a = micro;
   uint64_t b = 1000000;

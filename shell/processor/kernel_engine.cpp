@@ -7,9 +7,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "params/parameter_conversion.h"
 #include "processor/kernel_trace.h"
 #include "processor/panic_sink.h"
-#include "params/parameter_conversion.h"
 
 namespace tarnu {
 namespace {
@@ -30,7 +30,9 @@ KernelEngine::~KernelEngine() {
   if (kernelHandle != 0) abi_.destroy(kernelHandle);
 }
 
-bool KernelEngine::setup(double sampleRate, int maxBlock) { return configure(sampleRate, maxBlock) && createInstance(); }
+bool KernelEngine::setup(double sampleRate, int maxBlock) {
+  return configure(sampleRate, maxBlock) && createInstance();
+}
 
 bool KernelEngine::configure(double sampleRate, int maxBlock) {
   ready = false;
@@ -42,13 +44,15 @@ bool KernelEngine::configure(double sampleRate, int maxBlock) {
   if (!rateOk || !blockOk) {
     recordDiagnostic(Code::InvalidConfiguration, Severity::Error, Phase::Configure,
                      "host processing configuration is invalid", nullptr);
-    std::fprintf(stderr, "tarnu-plugin-shell: rejected host format (sampleRate=%.9g, maxBlockFrames=%d)\n",
+    std::fprintf(stderr,
+                 "tarnu-plugin-shell: rejected host format (sampleRate=%.9g, maxBlockFrames=%d)\n",
                  sampleRate, maxBlock);
     if (maxBlock > kMaxHostBlockFrames)
-      std::fprintf(stderr,
-                   "tarnu-plugin-shell: maxBlockFrames exceeds the %d-frame ceiling; render long fixtures as a "
-                   "LOOP of <=%d-frame blocks rather than declaring the whole fixture as one block\n",
-                   kMaxHostBlockFrames, kMaxHostBlockFrames);
+      std::fprintf(
+          stderr,
+          "tarnu-plugin-shell: maxBlockFrames exceeds the %d-frame ceiling; render long fixtures as a "
+          "LOOP of <=%d-frame blocks rather than declaring the whole fixture as one block\n",
+          kMaxHostBlockFrames, kMaxHostBlockFrames);
     return false;
   }
 
@@ -81,14 +85,15 @@ bool KernelEngine::createInstance() {
   });
 
   if (kernelHandle != 0) abi_.destroy(kernelHandle);
-  const double created = abi_.create(kKernelFrames, kKernelChannels, kKernelChannels, kKernelSampleRate);
+  const double created =
+      abi_.create(kKernelFrames, kKernelChannels, kKernelChannels, kKernelSampleRate);
   kernelHandle = created >= 1.0 && created <= 4294967295.0 ? static_cast<uint32_t>(created) : 0;
   inputView = KernelView{};
   outputView = KernelView{};
 
   if (std::FILE* trace = kernelTraceFile()) {
-    std::fprintf(trace, "S this=%p rate=%.17g kernelRate=%.17g handle=%u\n", static_cast<const void*>(this),
-                 hostSampleRate, kKernelSampleRate, kernelHandle);
+    std::fprintf(trace, "S this=%p rate=%.17g kernelRate=%.17g handle=%u\n",
+                 static_cast<const void*>(this), hostSampleRate, kKernelSampleRate, kernelHandle);
     std::fflush(trace);
   }
 
@@ -129,7 +134,8 @@ double KernelEngine::paramValue(unsigned index) const {
 
 void KernelEngine::setVariation(int v) { variation_ = v < 0 ? 0 : (v > 19 ? 19 : v); }
 
-bool KernelEngine::pushProductParameter(uint32_t index, uint32_t frame, const char* source, double value) {
+bool KernelEngine::pushProductParameter(uint32_t index, uint32_t frame, const char* source,
+                                        double value) {
   const double status = abi_.pushEvent(kernelHandle, KERNEL_EVENT_PARAMETER, frame, index, value);
   traceEvent(frame, KERNEL_EVENT_PARAMETER, index, value, source, status);
   if (kernelStatusOk(status)) {
@@ -156,13 +162,13 @@ void KernelEngine::publishDirtyProductParameters(const bool* skip) {
   if (heldBack) paramsDirty.store(true, std::memory_order_release);
 }
 
-void KernelEngine::traceEvent(uint32_t frame, int kind, uint32_t a, double value, const char* source,
-                              double status) const {
+void KernelEngine::traceEvent(uint32_t frame, int kind, uint32_t a, double value,
+                              const char* source, double status) const {
   std::FILE* trace = kernelTraceFile();
   if (!trace) return;
   std::fprintf(trace, "E this=%p blk=%llu frame=%u kind=%d a=%u value=%.17g src=%s status=%g\n",
-               static_cast<const void*>(this), static_cast<unsigned long long>(kernelTraceBlock()), frame, kind, a,
-               value, source, status);
+               static_cast<const void*>(this), static_cast<unsigned long long>(kernelTraceBlock()),
+               frame, kind, a, value, source, status);
 }
 
 void KernelEngine::recordDiagnostic(Code code, Severity severity, Phase phase, const char* message,
@@ -172,10 +178,13 @@ void KernelEngine::recordDiagnostic(Code code, Severity severity, Phase phase, c
 }
 
 void KernelEngine::recordRealtimeDiagnostic(Code code, Severity severity, Phase phase) noexcept {
-  realtimeDiagnostics.push(static_cast<uint32_t>(code), static_cast<uint8_t>(severity), static_cast<uint8_t>(phase));
+  realtimeDiagnostics.push(static_cast<uint32_t>(code), static_cast<uint8_t>(severity),
+                           static_cast<uint8_t>(phase));
 }
 
-void KernelEngine::drainRuntimeDiagnostics() { drainRealtimeDiagnostics(realtimeDiagnostics, diagnostics); }
+void KernelEngine::drainRuntimeDiagnostics() {
+  drainRealtimeDiagnostics(realtimeDiagnostics, diagnostics);
+}
 
 bool KernelEngine::kernelTrapped() const { return kernelTrappedFlag(); }
 

@@ -13,9 +13,9 @@
 #include "documents/pad_overrides.h"
 #include "documents/state_chunk.h"
 #include "kernel_abi.h"
+#include "params/parameter_table.h"
 #include "processor/engine_event.h"
 #include "processor/host_rate.h"
-#include "params/parameter_table.h"
 #include "processor/rate_converter.h"
 
 namespace tarnu {
@@ -56,13 +56,16 @@ class KernelEngine {
   void setVariation(int v);
   int variation() const { return variation_; }
   // Host frames of converter delay reported to the host.
-  int latencySamples() const { return converterLatencyFrames(rateConversionActive, hostSampleRate); }
+  int latencySamples() const {
+    return converterLatencyFrames(rateConversionActive, hostSampleRate);
+  }
 
   // --- Diagnostics ---
   using Code = RuntimeDiagnosticCode;
   using Severity = RuntimeDiagnosticSeverity;
   using Phase = RuntimeDiagnosticPhase;
-  void recordDiagnostic(Code code, Severity severity, Phase phase, const char* message, const char* detail);
+  void recordDiagnostic(Code code, Severity severity, Phase phase, const char* message,
+                        const char* detail);
   void recordRealtimeDiagnostic(Code code, Severity severity, Phase phase) noexcept;
   void drainRuntimeDiagnostics();
 
@@ -79,24 +82,26 @@ class KernelEngine {
   // --- Block processing (audio thread) ---
   // Renders one host block; either array and any channel pointer may be null. The result is left
   // in processFailed.
-  void processBlock(const float* const* inputs, int inputChannels, float* const* outputs, int outputChannels,
-                    int frames);
+  void processBlock(const float* const* inputs, int inputChannels, float* const* outputs,
+                    int outputChannels, int frames);
   void processBlock(const float* const* inputs, int inputChannels, const float* const* sideChain,
                     float* const* outputs, int outputChannels, int frames);
   static void clearOutputs(float* const* outputs, int channels, int frames);
-  bool processHandleV2RateConverted(const float* const* inputs, int inputChannels, float* const* outputs,
-                                    int outputChannels, int frames);
+  bool processHandleV2RateConverted(const float* const* inputs, int inputChannels,
+                                    float* const* outputs, int outputChannels, int frames);
   bool pushProductParameter(uint32_t index, uint32_t frame, const char* source, double value);
   // skip: 25 flags of parameters to leave out, or null.
   void publishDirtyProductParameters(const bool* skip);
 
   // --- Pad overrides and runtime banks (main thread) ---
-  // Validates the set and publishes an immutable copy; false (keeping the current set) when invalid.
+  // Validates the set and publishes an immutable copy; false (keeping the current set) when
+  // invalid.
   bool publishSamplerPadOverrides(const SamplerPadOverrides& overrides);
   // Always false: there is no sampler to take a bank. Nothing is stored.
   bool publishRuntimeBank(const std::shared_ptr<const StagedBank>& bank);
   // Records a refused runtime bank load ("ok" records nothing).
-  void recordRuntimeBankFailure(RuntimeBankOutcome outcome, const char* message, const char* source);
+  void recordRuntimeBankFailure(RuntimeBankOutcome outcome, const char* message,
+                                const char* source);
   BankRecallOutcome recallSampleBank(const StateChunk& state);
   void recordBankRecallFailure(BankRecallOutcome outcome, const char* bankId);
 
@@ -137,16 +142,18 @@ class KernelEngine {
   KernelView outputView;
   std::shared_ptr<const StagedBank> currentRuntimeBank;  // always empty
   std::atomic<const SamplerPadOverrides*> publishedPadOverrides{nullptr};
-  std::atomic<const SamplerPadOverrides*> padOverridesInUse{nullptr};  // no audio-thread reader marks one
+  std::atomic<const SamplerPadOverrides*> padOverridesInUse{
+      nullptr};  // no audio-thread reader marks one
   std::atomic<uint32_t> padOverridesGeneration{0};
   std::shared_ptr<const SamplerPadOverrides> currentPadOverrides;
   std::vector<std::shared_ptr<const SamplerPadOverrides>> retiredPadOverrides;
 
  private:
-  void refuseBlock(float* const* outputs, int outputChannels, int frames, Code code, Severity severity);
+  void refuseBlock(float* const* outputs, int outputChannels, int frames, Code code,
+                   Severity severity);
   void flushBlock();
-  void processDirect(const float* const* inputs, int inputChannels, float* const* outputs, int outputChannels,
-                     int frames);
+  void processDirect(const float* const* inputs, int inputChannels, float* const* outputs,
+                     int outputChannels, int frames);
   void loadKernelInput(const float* left, const float* right, int frames);
   // The one dispatch of a queued event to the kernel, at `frame` of the current chunk, for the
   // direct and the converted path alike: a parameter's value becomes its current value and goes
@@ -156,12 +163,15 @@ class KernelEngine {
   double sendNote(uint32_t kind, uint32_t frame, int32_t pitch, double value);
   // The current plain value of a parameter: the one store the state, the republication and the
   // audio thread's events share.
-  void storeParam(uint32_t index, double value) { params[index].store(value, std::memory_order_relaxed); }
+  void storeParam(uint32_t index, double value) {
+    params[index].store(value, std::memory_order_relaxed);
+  }
   // Stores every queued parameter value in queue order.
   void storeQueuedParameters();
   // Marks the parameters of queued events [begin, end) in `skip`.
   void markParameters(int32_t begin, int32_t end, bool* skip) const;
-  void traceEvent(uint32_t frame, int kind, uint32_t a, double value, const char* source, double status) const;
+  void traceEvent(uint32_t frame, int kind, uint32_t a, double value, const char* source,
+                  double status) const;
 
   // Where a value sent to the kernel came from, as the trace names it.
   static constexpr const char* kFromQueue = "queue";
@@ -171,6 +181,7 @@ class KernelEngine {
   int variation_ = kVariationDefault;
 };
 
-static_assert(std::atomic<double>::is_always_lock_free, "parameter values must be lock-free 64-bit words");
+static_assert(std::atomic<double>::is_always_lock_free,
+              "parameter values must be lock-free 64-bit words");
 
 }  // namespace tarnu

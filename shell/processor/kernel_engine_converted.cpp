@@ -9,10 +9,11 @@
 
 namespace tarnu {
 
-bool KernelEngine::processHandleV2RateConverted(const float* const* inputs, int inputChannels, float* const* outputs,
-                                                int outputChannels, int frames) {
-  if (frames < 1 || outputChannels < 1 || !outputs || frames > maxBlockFrames || kernelHandle == 0 ||
-      !inputView.data || !outputView.data)
+bool KernelEngine::processHandleV2RateConverted(const float* const* inputs, int inputChannels,
+                                                float* const* outputs, int outputChannels,
+                                                int frames) {
+  if (frames < 1 || outputChannels < 1 || !outputs || frames > maxBlockFrames ||
+      kernelHandle == 0 || !inputView.data || !outputView.data)
     return false;
 
   // Events carried over from earlier blocks keep their host frames.
@@ -33,7 +34,8 @@ bool KernelEngine::processHandleV2RateConverted(const float* const* inputs, int 
   bool skip[TARNU_PARAM_COUNT] = {};
   if (kernelFrames > 0) {
     int32_t atZero = 0;
-    while (atZero < events.count && converter.kernelFrameOfHostFrame(events.entries[atZero].hostFrame) <= firstChunk)
+    while (atZero < events.count &&
+           converter.kernelFrameOfHostFrame(events.entries[atZero].hostFrame) <= firstChunk)
       ++atZero;
     markParameters(0, atZero, skip);
   }
@@ -53,19 +55,23 @@ bool KernelEngine::processHandleV2RateConverted(const float* const* inputs, int 
       const EngineEvent& e = events.entries[sent];
       const uint64_t at = std::max(converter.kernelFrameOfHostFrame(e.hostFrame), chunkStart);
       if (at >= chunkStart + n) break;
-      sendQueuedEvent(e, static_cast<uint32_t>(at - chunkStart));  // a refused note is not recorded here
+      sendQueuedEvent(
+          e, static_cast<uint32_t>(at - chunkStart));  // a refused note is not recorded here
     }
     if (trace) std::fflush(trace);
 
     if (!kernelStatusOk(abi_.process(kernelHandle, n))) return false;
-    if (!converter.appendKernelOutput(outputView.data, outputView.data + kKernelFrames, n)) return false;
+    if (!converter.appendKernelOutput(outputView.data, outputView.data + kKernelFrames, n))
+      return false;
     done += n;
   }
 
   converter.endBlock(outputs, outputChannels, frames);
 
   const int32_t kept = events.count - sent;
-  if (sent > 0 && kept > 0) std::memmove(events.entries, events.entries + sent, static_cast<size_t>(kept) * sizeof(EngineEvent));
+  if (sent > 0 && kept > 0)
+    std::memmove(events.entries, events.entries + sent,
+                 static_cast<size_t>(kept) * sizeof(EngineEvent));
   events.count = kept;
   return true;
 }

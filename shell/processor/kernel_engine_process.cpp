@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "params/parameter_conversion.h"
 #include "processor/kernel_engine.h"
 #include "processor/kernel_trace.h"
-#include "params/parameter_conversion.h"
 
 namespace tarnu {
 namespace {
@@ -25,8 +25,8 @@ bool KernelEngine::pushParamNormalized(unsigned index, double normalized, int sa
   // The one conversion on a host value's way to the kernel; the queue holds plain values of
   // parameters 0..24 only, so nothing after this checks them again.
   if (index >= TARNU_PARAM_COUNT) return false;
-  return events.push(EngineEventKind::parameter, sampleOffset, index, tarnu_param_plain(TARNU_PARAMS[index], normalized),
-                     0);
+  return events.push(EngineEventKind::parameter, sampleOffset, index,
+                     tarnu_param_plain(TARNU_PARAMS[index], normalized), 0);
 }
 
 bool KernelEngine::pushNoteOn(int pitch, double velocity, int sampleOffset) {
@@ -61,8 +61,8 @@ void KernelEngine::refuseBlock(float* const* outputs, int outputChannels, int fr
   recordRealtimeDiagnostic(code, severity, Phase::Process);
 }
 
-void KernelEngine::processBlock(const float* const* inputs, int inputChannels, float* const* outputs,
-                                int outputChannels, int frames) {
+void KernelEngine::processBlock(const float* const* inputs, int inputChannels,
+                                float* const* outputs, int outputChannels, int frames) {
   if (!ready) {
     refuseBlock(outputs, outputChannels, frames, Code::ProcessFailed, Severity::Fatal);
     return;
@@ -72,8 +72,8 @@ void KernelEngine::processBlock(const float* const* inputs, int inputChannels, f
     flushBlock();
     return;
   }
-  if (!outputs || outputChannels < 1 || frames > maxBlockFrames || kernelHandle == 0 || !inputView.data ||
-      !outputView.data) {
+  if (!outputs || outputChannels < 1 || frames > maxBlockFrames || kernelHandle == 0 ||
+      !inputView.data || !outputView.data) {
     refuseBlock(outputs, outputChannels, frames, Code::ProcessFailed, Severity::Error);
     return;
   }
@@ -135,20 +135,23 @@ bool KernelEngine::sendQueuedEvent(const EngineEvent& e, uint32_t frame) {
     case EngineEventKind::noteOff:
       return !kernelStatusOk(sendNote(KERNEL_EVENT_NOTE_OFF, frame, e.pitch, 0.0));
     case EngineEventKind::controller:
-      traceEvent(frame, 0, static_cast<uint32_t>(e.pitch), e.value, kFromQueue, -1.0);  // never sent
+      traceEvent(frame, 0, static_cast<uint32_t>(e.pitch), e.value, kFromQueue,
+                 -1.0);  // never sent
       return false;
   }
   return false;
 }
 
 double KernelEngine::sendNote(uint32_t kind, uint32_t frame, int32_t pitch, double value) {
-  const double status = abi_.pushEvent(kernelHandle, kind, frame, static_cast<uint32_t>(pitch), value);
-  traceEvent(frame, static_cast<int>(kind), static_cast<uint32_t>(pitch), value, kFromQueue, status);
+  const double status =
+      abi_.pushEvent(kernelHandle, kind, frame, static_cast<uint32_t>(pitch), value);
+  traceEvent(frame, static_cast<int>(kind), static_cast<uint32_t>(pitch), value, kFromQueue,
+             status);
   return status;
 }
 
-void KernelEngine::processDirect(const float* const* inputs, int inputChannels, float* const* outputs,
-                                 int outputChannels, int frames) {
+void KernelEngine::processDirect(const float* const* inputs, int inputChannels,
+                                 float* const* outputs, int outputChannels, int frames) {
   events.sortBySampleOffset();
   int32_t next = 0;
   while (next < events.count && events.entries[next].sampleOffset < 0) ++next;  // never sent
@@ -166,8 +169,10 @@ void KernelEngine::processDirect(const float* const* inputs, int inputChannels, 
     const int n = std::min(frames - off, static_cast<int>(kKernelFrames));
     if (trace) {
       if (off == 0) advanceKernelTraceBlock();
-      std::fprintf(trace, "B this=%p blk=%llu off=%d chunk=%d frames=%d events=%d\n", static_cast<const void*>(this),
-                   static_cast<unsigned long long>(kernelTraceBlock()), off, n, frames, events.count);
+      std::fprintf(trace, "B this=%p blk=%llu off=%d chunk=%d frames=%d events=%d\n",
+                   static_cast<const void*>(this),
+                   static_cast<unsigned long long>(kernelTraceBlock()), off, n, frames,
+                   events.count);
     }
     // Skipping matters only where the block's offset-0 points land; later chunks resend what the
     // kernel refused or what a restored state changed meanwhile.

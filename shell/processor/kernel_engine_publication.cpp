@@ -21,7 +21,8 @@ bool KernelEngine::publishSamplerPadOverrides(const SamplerPadOverrides& overrid
   if (!validPadOverrides(overrides)) return false;
   // Running out of memory refuses the set like an invalid one; nothing throws into the host.
   try {
-    std::shared_ptr<const SamplerPadOverrides> copy = std::make_shared<const SamplerPadOverrides>(overrides);
+    std::shared_ptr<const SamplerPadOverrides> copy =
+        std::make_shared<const SamplerPadOverrides>(overrides);
     retiredPadOverrides.reserve(retiredPadOverrides.size() + 1);
     if (currentPadOverrides) retiredPadOverrides.push_back(std::move(currentPadOverrides));
     currentPadOverrides = std::move(copy);
@@ -33,7 +34,8 @@ bool KernelEngine::publishSamplerPadOverrides(const SamplerPadOverrides& overrid
   const SamplerPadOverrides* inUse = padOverridesInUse.load(std::memory_order_acquire);
   size_t kept = 0;
   for (size_t i = 0; i < retiredPadOverrides.size(); ++i)
-    if (retiredPadOverrides[i].get() == inUse) retiredPadOverrides[kept++] = std::move(retiredPadOverrides[i]);
+    if (retiredPadOverrides[i].get() == inUse)
+      retiredPadOverrides[kept++] = std::move(retiredPadOverrides[i]);
   retiredPadOverrides.resize(kept);
 
   uint32_t next = padOverridesGeneration.load(std::memory_order_relaxed) + 1;
@@ -44,14 +46,18 @@ bool KernelEngine::publishSamplerPadOverrides(const SamplerPadOverrides& overrid
 
 bool KernelEngine::publishRuntimeBank(const std::shared_ptr<const StagedBank>&) { return false; }
 
-void KernelEngine::recordRuntimeBankFailure(RuntimeBankOutcome outcome, const char* message, const char* source) {
+void KernelEngine::recordRuntimeBankFailure(RuntimeBankOutcome outcome, const char* message,
+                                            const char* source) {
   if (outcome == RuntimeBankOutcome::ok) return;
   const char* name = runtimeBankOutcomeName(outcome);
   char text[kTarnuRuntimeDiagnosticMessageBytes];
   char detail[kTarnuRuntimeDiagnosticDetailBytes];
-  std::snprintf(text, sizeof text, "runtime bank load refused (%s): %s", name, message ? message : "");
-  std::snprintf(detail, sizeof detail, "{\"reason\":\"%s\",\"source\":\"%s\"}", name, source ? source : "");
-  const Code code = outcome == RuntimeBankOutcome::bankHashMismatch ? Code::BankHashMismatch : Code::BankMissing;
+  std::snprintf(text, sizeof text, "runtime bank load refused (%s): %s", name,
+                message ? message : "");
+  std::snprintf(detail, sizeof detail, "{\"reason\":\"%s\",\"source\":\"%s\"}", name,
+                source ? source : "");
+  const Code code =
+      outcome == RuntimeBankOutcome::bankHashMismatch ? Code::BankHashMismatch : Code::BankMissing;
   recordDiagnostic(code, Severity::Error, Phase::Load, text, detail);
 }
 
@@ -64,10 +70,11 @@ BankRecallOutcome KernelEngine::recallSampleBank(const StateChunk& state) {
 void KernelEngine::recordBankRecallFailure(BankRecallOutcome, const char* bankId) {
   char detail[kTarnuRuntimeDiagnosticDetailBytes];
   std::snprintf(detail, sizeof detail, "{\"bank\":\"%s\",\"banks\":%u}", bankId ? bankId : "", 0u);
-  recordDiagnostic(Code::BankMissing, Severity::Error, Phase::State,
-                   "state recall named a bank this build does not contain; parameters kept, output silent, no bank "
-                   "substituted",
-                   detail);
+  recordDiagnostic(
+      Code::BankMissing, Severity::Error, Phase::State,
+      "state recall named a bank this build does not contain; parameters kept, output silent, no bank "
+      "substituted",
+      detail);
 }
 
 }  // namespace tarnu

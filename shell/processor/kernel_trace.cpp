@@ -24,6 +24,8 @@ std::FILE* kernelTraceFile() {
 
 uint64_t kernelTraceBlock() { return g_traceBlock.load(std::memory_order_relaxed); }
 
-uint64_t advanceKernelTraceBlock() { return g_traceBlock.fetch_add(1, std::memory_order_relaxed) + 1; }
+uint64_t advanceKernelTraceBlock() {
+  return g_traceBlock.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 }  // namespace tarnu

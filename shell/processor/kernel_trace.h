@@ -1,4 +1,5 @@
-// The optional kernel trace file named by TARNU_KERNEL_TRACE, shared by every engine in the process.
+// The optional kernel trace file named by TARNU_KERNEL_TRACE, shared by every engine in the
+// process.
 #pragma once
 
 #include <cstdint>

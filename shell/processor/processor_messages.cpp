@@ -20,10 +20,10 @@ namespace {
 
 // The bytes of the binary attribute "json", or false when there is none.
 bool jsonPayload(IMessage* message, const void*& bytes, uint32& size) {
-    IAttributeList* attributes = message->getAttributes();
-    bytes = nullptr;
-    size = 0;
-    return attributes && attributes->getBinary(peer::kJsonAttribute, bytes, size) == kResultOk;
+  IAttributeList* attributes = message->getAttributes();
+  bytes = nullptr;
+  size = 0;
+  return attributes && attributes->getBinary(peer::kJsonAttribute, bytes, size) == kResultOk;
 }
 
 bool idIs(FIDString id, const char* expected) { return std::strcmp(id, expected) == 0; }
@@ -31,104 +31,96 @@ bool idIs(FIDString id, const char* expected) { return std::strcmp(id, expected)
 }  // namespace
 
 void TarnuProcessor::adoptPresetId(IMessage* message) {
-    const void* bytes = nullptr;
-    uint32 size = 0;
-    if (jsonPayload(message, bytes, size) && bytes)
-        bankPresetId.assign(static_cast<const char*>(bytes), size);
-    else
-        bankPresetId.clear();
+  const void* bytes = nullptr;
+  uint32 size = 0;
+  if (jsonPayload(message, bytes, size) && bytes)
+    bankPresetId.assign(static_cast<const char*>(bytes), size);
+  else
+    bankPresetId.clear();
 }
 
 void TarnuProcessor::adoptCcMap(IMessage* message) {
-    const void* bytes = nullptr;
-    uint32 size = 0;
-    if (!jsonPayload(message, bytes, size) || !bytes)
-        return;
-    CcMap parsed;
-    if (!parseCcMapJson(bytes, size, parsed))
-        return;
-    ccMap = parsed;
-    ccMapValid = true;
+  const void* bytes = nullptr;
+  uint32 size = 0;
+  if (!jsonPayload(message, bytes, size) || !bytes) return;
+  CcMap parsed;
+  if (!parseCcMapJson(bytes, size, parsed)) return;
+  ccMap = parsed;
+  ccMapValid = true;
 }
 
 void TarnuProcessor::adoptPadOverrides(IMessage* message) {
-    const void* bytes = nullptr;
-    uint32 size = 0;
-    if (!jsonPayload(message, bytes, size) || !bytes)
-        return;
-    SamplerPadOverrides parsed;
-    if (parseSamplerPadOverridesJson(bytes, size, parsed))
-        engine.publishSamplerPadOverrides(parsed);
+  const void* bytes = nullptr;
+  uint32 size = 0;
+  if (!jsonPayload(message, bytes, size) || !bytes) return;
+  SamplerPadOverrides parsed;
+  if (parseSamplerPadOverridesJson(bytes, size, parsed)) engine.publishSamplerPadOverrides(parsed);
 }
 
-RuntimeBankOutcome TarnuProcessor::loadRuntimeBankFromPath(const std::string& path, const std::string& source,
-                                                           const std::string& instrument, std::string& message) {
-    const RuntimeBankPublication published = publishRuntimeBankFolder(engine, path, source, instrument);
-    message = published.message;
-    sendRuntimeDiagnostics(false);
-    return published.outcome;
+RuntimeBankOutcome TarnuProcessor::loadRuntimeBankFromPath(const std::string& path,
+                                                           const std::string& source,
+                                                           const std::string& instrument,
+                                                           std::string& message) {
+  const RuntimeBankPublication published =
+      publishRuntimeBankFolder(engine, path, source, instrument);
+  message = published.message;
+  sendRuntimeDiagnostics(false);
+  return published.outcome;
 }
 
 void TarnuProcessor::answerRuntimeBankRequest(IMessage* message) {
-    const void* bytes = nullptr;
-    uint32 size = 0;
-    if (!jsonPayload(message, bytes, size))
-        return;
-    RuntimeBankRequest request = readRuntimeBankRequest(bytes, bytes ? size : 0);
-    if (request.source.empty())
-        request.source = "user-folder";
-    // With no folder nothing is loaded or recorded. A hosted request already names its cache
-    // folder, so the path is used as it is.
-    RuntimeBankOutcome outcome = RuntimeBankOutcome::bankMissing;
-    std::string text;
-    if (!request.path.empty())
-        outcome = loadRuntimeBankFromPath(request.path, request.source, request.instrument, text);
-    // Bank lines only for a bank the engine took, which it never does.
-    const std::string reply =
-        encodeRuntimeBankReply(runtimeBankOutcomeName(outcome), text,
-                               outcome == RuntimeBankOutcome::ok ? engine.currentRuntimeBank.get() : nullptr);
-    sendJsonMessage(peer::kRuntimeBankResult, reply.data(), static_cast<uint32>(reply.size()));
+  const void* bytes = nullptr;
+  uint32 size = 0;
+  if (!jsonPayload(message, bytes, size)) return;
+  RuntimeBankRequest request = readRuntimeBankRequest(bytes, bytes ? size : 0);
+  if (request.source.empty()) request.source = "user-folder";
+  // With no folder nothing is loaded or recorded. A hosted request already names its cache
+  // folder, so the path is used as it is.
+  RuntimeBankOutcome outcome = RuntimeBankOutcome::bankMissing;
+  std::string text;
+  if (!request.path.empty())
+    outcome = loadRuntimeBankFromPath(request.path, request.source, request.instrument, text);
+  // Bank lines only for a bank the engine took, which it never does.
+  const std::string reply = encodeRuntimeBankReply(
+      runtimeBankOutcomeName(outcome), text,
+      outcome == RuntimeBankOutcome::ok ? engine.currentRuntimeBank.get() : nullptr);
+  sendJsonMessage(peer::kRuntimeBankResult, reply.data(), static_cast<uint32>(reply.size()));
 }
 
 tresult PLUGIN_API TarnuProcessor::notify(IMessage* message) try {
-    if (!message)
-        return kInvalidArgument;
-    FIDString id = message->getMessageID();
-    if (!id)
-        return AudioEffect::notify(message);
+  if (!message) return kInvalidArgument;
+  FIDString id = message->getMessageID();
+  if (!id) return AudioEffect::notify(message);
 
-    if (idIs(id, peer::kTransportPoll)) {
-        // Read for form's sake: no transport data is produced, so nothing changes.
-        int64 reset = 0;
-        if (IAttributeList* attributes = message->getAttributes())
-            attributes->getInt(peer::kResetAttribute, reset);
-        return kResultOk;
-    }
-    if (idIs(id, peer::kFeedDrain))
-        return kResultOk;
-    if (idIs(id, peer::kPresetLoaded)) {
-        adoptPresetId(message);
-        return kResultOk;
-    }
-    if (idIs(id, peer::kResetCounters))
-        return kResultOk;
-    if (idIs(id, peer::kLoadRuntimeBank)) {
-        answerRuntimeBankRequest(message);
-        return kResultOk;
-    }
-    if (idIs(id, peer::kPadOverrides)) {
-        adoptPadOverrides(message);
-        return kResultOk;
-    }
-    if (idIs(id, peer::kStageResourceSlot))
-        return kResultFalse;
-    if (idIs(id, peer::kCcMap)) {
-        adoptCcMap(message);
-        return kResultOk;
-    }
-    return AudioEffect::notify(message);
+  if (idIs(id, peer::kTransportPoll)) {
+    // Read for form's sake: no transport data is produced, so nothing changes.
+    int64 reset = 0;
+    if (IAttributeList* attributes = message->getAttributes())
+      attributes->getInt(peer::kResetAttribute, reset);
+    return kResultOk;
+  }
+  if (idIs(id, peer::kFeedDrain)) return kResultOk;
+  if (idIs(id, peer::kPresetLoaded)) {
+    adoptPresetId(message);
+    return kResultOk;
+  }
+  if (idIs(id, peer::kResetCounters)) return kResultOk;
+  if (idIs(id, peer::kLoadRuntimeBank)) {
+    answerRuntimeBankRequest(message);
+    return kResultOk;
+  }
+  if (idIs(id, peer::kPadOverrides)) {
+    adoptPadOverrides(message);
+    return kResultOk;
+  }
+  if (idIs(id, peer::kStageResourceSlot)) return kResultFalse;
+  if (idIs(id, peer::kCcMap)) {
+    adoptCcMap(message);
+    return kResultOk;
+  }
+  return AudioEffect::notify(message);
 } catch (...) {
-    return kInternalError;
+  return kInternalError;
 }
 
 }  // namespace tarnu

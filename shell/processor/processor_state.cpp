@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "pluginterfaces/base/ibstream.h"
 #include "documents/state_document.h"
 #include "params/parameter_table.h"
+#include "pluginterfaces/base/ibstream.h"
 #include "processor/runtime_bank_publication.h"
 #include "processor/tarnu_processor.h"
 #include "vst3/state_stream.h"
@@ -22,79 +22,71 @@ namespace {
 // else is held to the row's range, as the controller holds its normalized value to 0..1, so both
 // sides agree and what is saved back is a value of the range.
 std::optional<double> restorableValue(uint32 index, double value) {
-    if (std::isnan(value))
-        return std::nullopt;
-    const tarnu_param_desc& row = TARNU_PARAMS[index];
-    return value < row.min ? row.min : value > row.max ? row.max : value;
+  if (std::isnan(value)) return std::nullopt;
+  const tarnu_param_desc& row = TARNU_PARAMS[index];
+  return value < row.min ? row.min : value > row.max ? row.max : value;
 }
 
 }  // namespace
 
 tresult PLUGIN_API TarnuProcessor::getState(IBStream* stream) try {
-    if (!stream)
-        return kResultFalse;
-    if (engine.realtimeDiagnostics.hasPending())
-        sendRuntimeDiagnostics(false);
+  if (!stream) return kResultFalse;
+  if (engine.realtimeDiagnostics.hasPending()) sendRuntimeDiagnostics(false);
 
-    double values[TARNU_PARAM_COUNT];
-    for (uint32 i = 0; i < TARNU_PARAM_COUNT; ++i)
-        values[i] = engine.paramValue(i);
-    // Held for the whole write, so a publication meanwhile cannot free it under us.
-    auto pads = engine.currentPadOverrides;
-    // A bank reference only while the engine holds a runtime bank, which it never does.
-    BankStateRefOut bank;
-    std::string bankInstrumentText;
-    const bool hasBank = fillBankStateRef(engine, bankSource, bankLocator, bankPresetId, bank, bankInstrumentText);
-    std::string text = writeStateJson(values, engine.variation(), ccMapValid ? &ccMap : nullptr,
-                                      0, 0, hasBank ? &bank : nullptr, pads.get(), nullptr);
-    return vst3::writeWholeState(stream, text) ? kResultOk : kResultFalse;
+  double values[TARNU_PARAM_COUNT];
+  for (uint32 i = 0; i < TARNU_PARAM_COUNT; ++i) values[i] = engine.paramValue(i);
+  // Held for the whole write, so a publication meanwhile cannot free it under us.
+  auto pads = engine.currentPadOverrides;
+  // A bank reference only while the engine holds a runtime bank, which it never does.
+  BankStateRefOut bank;
+  std::string bankInstrumentText;
+  const bool hasBank =
+      fillBankStateRef(engine, bankSource, bankLocator, bankPresetId, bank, bankInstrumentText);
+  std::string text = writeStateJson(values, engine.variation(), ccMapValid ? &ccMap : nullptr, 0, 0,
+                                    hasBank ? &bank : nullptr, pads.get(), nullptr);
+  return vst3::writeWholeState(stream, text) ? kResultOk : kResultFalse;
 } catch (...) {
-    return kInternalError;
+  return kInternalError;
 }
 
 tresult PLUGIN_API TarnuProcessor::setState(IBStream* stream) try {
-    if (!stream)
-        return kResultFalse;
-    std::string text;
-    if (!vst3::readWholeState(stream, text))
-        return kResultFalse;
-    StateChunk chunk;
-    if (!parseStateJson(text.data(), text.size(), chunk))
-        return kResultFalse;
+  if (!stream) return kResultFalse;
+  std::string text;
+  if (!vst3::readWholeState(stream, text)) return kResultFalse;
+  StateChunk chunk;
+  if (!parseStateJson(text.data(), text.size(), chunk)) return kResultFalse;
 
-    for (uint32 i = 0; i < TARNU_PARAM_COUNT; ++i)
-        if (chunk.paramSet[i])
-            if (const std::optional<double> value = restorableValue(i, chunk.params[i]))
-                engine.setParamValue(i, *value);
-    if (chunk.variation >= 0)
-        engine.setVariation(chunk.variation);
-    if (chunk.hasCcMap) {
-        ccMap = chunk.ccMap;
-        ccMapValid = true;
-    }
-    // A state without pad overrides replaces whatever was published before.
-    engine.publishSamplerPadOverrides(chunk.hasSampler ? chunk.pads : SamplerPadOverrides{});
+  for (uint32 i = 0; i < TARNU_PARAM_COUNT; ++i)
+    if (chunk.paramSet[i])
+      if (const std::optional<double> value = restorableValue(i, chunk.params[i]))
+        engine.setParamValue(i, *value);
+  if (chunk.variation >= 0) engine.setVariation(chunk.variation);
+  if (chunk.hasCcMap) {
+    ccMap = chunk.ccMap;
+    ccMapValid = true;
+  }
+  // A state without pad overrides replaces whatever was published before.
+  engine.publishSamplerPadOverrides(chunk.hasSampler ? chunk.pads : SamplerPadOverrides{});
 
-    restoreRuntimeBank(chunk);
-    engine.recallSampleBank(chunk);
-    return kResultOk;
+  restoreRuntimeBank(chunk);
+  engine.recallSampleBank(chunk);
+  return kResultOk;
 } catch (...) {
-    return kInternalError;
+  return kInternalError;
 }
 
 void TarnuProcessor::restoreRuntimeBank(const StateChunk& chunk) {
-    if (!stateNamesRuntimeBank(chunk))
-        return;
-    const BankStateRef& ref = chunk.bank;
-    std::string message;
-    const bool loaded =
-        loadRuntimeBankFromPath(runtimeBankPathOf(ref), ref.source, ref.instrument, message) == RuntimeBankOutcome::ok;
-    // The bank facts keep the reference of a bank the engine took; the engine refuses every bank,
-    // so here they end up empty.
-    bankSource = loaded ? ref.source : "";
-    bankLocator = loaded ? ref.locator : "";
-    bankSha256 = loaded ? ref.sha256 : "";
-    bankInstrument = loaded ? ref.instrument : "";
+  if (!stateNamesRuntimeBank(chunk)) return;
+  const BankStateRef& ref = chunk.bank;
+  std::string message;
+  const bool loaded = loadRuntimeBankFromPath(runtimeBankPathOf(ref), ref.source, ref.instrument,
+                                              message) == RuntimeBankOutcome::ok;
+  // The bank facts keep the reference of a bank the engine took; the engine refuses every bank,
+  // so here they end up empty.
+  bankSource = loaded ? ref.source : "";
+  bankLocator = loaded ? ref.locator : "";
+  bankSha256 = loaded ? ref.sha256 : "";
+  bankInstrument = loaded ? ref.instrument : "";
 }
 
 }  // namespace tarnu

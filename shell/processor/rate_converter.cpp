@@ -23,7 +23,9 @@ i128 floorDiv(i128 x, i128 d) {
   return q;
 }
 
-std::unique_ptr<float[]> zeroed(uint64_t count) { return std::unique_ptr<float[]>(new (std::nothrow) float[count]()); }
+std::unique_ptr<float[]> zeroed(uint64_t count) {
+  return std::unique_ptr<float[]>(new (std::nothrow) float[count]());
+}
 
 // Drops `frames` frames from the front of both channels of a two-channel FIFO.
 void dropFront(float* fifo, uint64_t capacity, uint64_t fill, uint64_t frames) {
@@ -49,14 +51,15 @@ void widen(const float* table, double* wide, double* sums) {
 
 }  // namespace
 
-uint64_t filterToKernelBaseline(const float* inL, const float* inR, uint64_t start, uint64_t fill, ConverterWalk& walk,
-                                const double* taps, const double* rowSums, float* outL, float* outR, uint64_t limit) {
+uint64_t filterToKernelBaseline(const float* inL, const float* inR, uint64_t start, uint64_t fill,
+                                ConverterWalk& walk, const double* taps, const double* rowSums,
+                                float* outL, float* outR, uint64_t limit) {
   return filterToKernel(inL, inR, start, fill, walk, taps, rowSums, outL, outR, limit);
 }
 
 void filterToHostBaseline(const float* heldL, const float* heldR, uint64_t heldStart, uint64_t fill,
-                          ConverterWalk& walk, const double* taps, const double* rowSums, float* const* outputs,
-                          int outputChannels, int frames) {
+                          ConverterWalk& walk, const double* taps, const double* rowSums,
+                          float* const* outputs, int outputChannels, int frames) {
   filterToHost(heldL, heldR, heldStart, fill, walk, taps, rowSums, outputs, outputChannels, frames);
 }
 
@@ -73,7 +76,8 @@ void buildPolyphaseTable(float* table, double gain) {
       sum += c;
     }
     if (sum != 0.0)
-      for (int t = 0; t < RateConverter::kTaps; ++t) row[t] = static_cast<float>(static_cast<double>(row[t]) / sum);
+      for (int t = 0; t < RateConverter::kTaps; ++t)
+        row[t] = static_cast<float>(static_cast<double>(row[t]) / sum);
   }
 }
 
@@ -96,7 +100,8 @@ bool RateConverter::configure(RateFraction r, int maxBlock) {
   std::unique_ptr<double[]> outWide(new (std::nothrow) double[kPhases * kTaps]);
   if (!in || !out || !kin || !inTable || !outTable || !inWide || !outWide) return false;
 
-  const double ratio = (static_cast<double>(r.num) / static_cast<double>(r.den)) / kKernelSampleRate;
+  const double ratio =
+      (static_cast<double>(r.num) / static_cast<double>(r.den)) / kKernelSampleRate;
   buildPolyphaseTable(inTable.get(), std::min(1.0 / ratio, 1.0));
   buildPolyphaseTable(outTable.get(), std::min(ratio, 1.0));
   widen(inTable.get(), inWide.get(), inputRowSums);
@@ -123,22 +128,26 @@ void RateConverter::resetPositions() {
 }
 
 uint64_t RateConverter::kernelFrameOfHostFrame(uint64_t hostFrame) const {
-  return static_cast<uint64_t>((static_cast<u128>(hostFrame) * 48000u * rate.den + rate.num / 2) / rate.num);
+  return static_cast<uint64_t>((static_cast<u128>(hostFrame) * 48000u * rate.den + rate.num / 2) /
+                               rate.num);
 }
 
 void RateConverter::trimOutputHistory() {
-  const i128 x = (static_cast<i128>(hostOutputPosition) - kHostGuardFrames) * 48000 * static_cast<i128>(rate.den);
+  const i128 x = (static_cast<i128>(hostOutputPosition) - kHostGuardFrames) * 48000 *
+                 static_cast<i128>(rate.den);
   const i128 k0 = floorDiv(x, static_cast<i128>(rate.num)) - kKernelGuardFrames;
   const i128 k1 = k0 > 16 ? k0 - 16 : 0;
   if (static_cast<i128>(outputFifoStart) < k1) {
-    const uint64_t drop = std::min(static_cast<uint64_t>(k1 - static_cast<i128>(outputFifoStart)), outputFifoFill);
+    const uint64_t drop =
+        std::min(static_cast<uint64_t>(k1 - static_cast<i128>(outputFifoStart)), outputFifoFill);
     dropFront(outputFifo.get(), fifoFrames, outputFifoFill, drop);
     outputFifoFill -= drop;
     outputFifoStart += drop;
   }
 }
 
-bool RateConverter::beginBlock(const float* const* inputs, int inputChannels, int frames, uint32_t* kernelFrames) {
+bool RateConverter::beginBlock(const float* const* inputs, int inputChannels, int frames,
+                               uint32_t* kernelFrames) {
   *kernelFrames = 0;
   const u128 kernelDen = static_cast<u128>(48000u) * rate.den;
 
@@ -159,22 +168,29 @@ bool RateConverter::beginBlock(const float* const* inputs, int inputChannels, in
   const float* right = inputs && inputChannels >= 2 ? inputs[1] : nullptr;
   float* l = inputFifo.get() + inputFifoFill;
   float* r = inputFifo.get() + fifoFrames + inputFifoFill;
-  if (left) std::memcpy(l, left, n * sizeof(float)); else std::memset(l, 0, n * sizeof(float));
-  if (right) std::memcpy(r, right, n * sizeof(float)); else std::memset(r, 0, n * sizeof(float));
+  if (left)
+    std::memcpy(l, left, n * sizeof(float));
+  else
+    std::memset(l, 0, n * sizeof(float));
+  if (right)
+    std::memcpy(r, right, n * sizeof(float));
+  else
+    std::memset(r, 0, n * sizeof(float));
   inputFifoFill += n;
 
   // The host position of kernel frame k is k·N / (48000·D): found exactly once per block, then
   // stepped by N per kernel frame.
   const u128 begin = static_cast<u128>(kernelInputPosition) * rate.num;
-  ConverterWalk walk = makeWalk(48000u * rate.den, rate.num, 24000u * rate.den, static_cast<int64_t>(begin / kernelDen),
-                                static_cast<uint64_t>(begin % kernelDen));
+  ConverterWalk walk =
+      makeWalk(48000u * rate.den, rate.num, 24000u * rate.den,
+               static_cast<int64_t>(begin / kernelDen), static_cast<uint64_t>(begin % kernelDen));
   const float* inL = inputFifo.get();
   const float* inR = inputFifo.get() + fifoFrames;
   float* outL = kernelInput.get();
   float* outR = kernelInput.get() + fifoFrames;
-  const uint64_t produced =
-      (avx2 ? filterToKernelAvx2 : filterToKernelBaseline)(inL, inR, inputFifoStart, inputFifoFill, walk, inputTaps.get(),
-                                                           inputRowSums, outL, outR, fifoFrames);
+  const uint64_t produced = (avx2 ? filterToKernelAvx2 : filterToKernelBaseline)(
+      inL, inR, inputFifoStart, inputFifoFill, walk, inputTaps.get(), inputRowSums, outL, outR,
+      fifoFrames);
   kernelInputPosition += produced;
   *kernelFrames = static_cast<uint32_t>(produced);
   return true;
@@ -197,11 +213,12 @@ void RateConverter::endBlock(float* const* outputs, int outputChannels, int fram
   // block's first frame, then stepped by 48000·D per host frame.
   const i128 x0 = (static_cast<i128>(hostOutputPosition) - kHostGuardFrames) * perHost;
   const i128 whole0 = floorDiv(x0, num);
-  ConverterWalk walk = makeWalk(rate.num, static_cast<uint64_t>(perHost), rate.num / 2, static_cast<int64_t>(whole0),
-                                static_cast<uint64_t>(x0 - whole0 * num));
-  (avx2 ? filterToHostAvx2 : filterToHostBaseline)(outputFifo.get(), outputFifo.get() + fifoFrames, outputFifoStart,
-                                                   outputFifoFill, walk, outputTaps.get(), outputRowSums, outputs,
-                                                   outputChannels, frames);
+  ConverterWalk walk =
+      makeWalk(rate.num, static_cast<uint64_t>(perHost), rate.num / 2, static_cast<int64_t>(whole0),
+               static_cast<uint64_t>(x0 - whole0 * num));
+  (avx2 ? filterToHostAvx2 : filterToHostBaseline)(
+      outputFifo.get(), outputFifo.get() + fifoFrames, outputFifoStart, outputFifoFill, walk,
+      outputTaps.get(), outputRowSums, outputs, outputChannels, frames);
   hostOutputPosition += static_cast<uint64_t>(frames);
   trimOutputHistory();
 }

@@ -37,7 +37,8 @@ class RateConverter {
 
   // Takes one host block in (trimming history first) and converts what it can to the kernel rate:
   // *kernelFrames frames are then ready in kernelInput. False when the input FIFO would overflow.
-  bool beginBlock(const float* const* inputs, int inputChannels, int frames, uint32_t* kernelFrames);
+  bool beginBlock(const float* const* inputs, int inputChannels, int frames,
+                  uint32_t* kernelFrames);
 
   // Appends one rendered kernel chunk; false when the output FIFO would overflow.
   bool appendKernelOutput(const float* left, const float* right, uint32_t frames);
@@ -48,16 +49,18 @@ class RateConverter {
   // The kernel frame of an absolute host frame, rounded half up.
   uint64_t kernelFrameOfHostFrame(uint64_t hostFrame) const;
 
-  const float* kernelInputChannel(int channel) const { return kernelInput.get() + (channel ? fifoFrames : 0); }
+  const float* kernelInputChannel(int channel) const {
+    return kernelInput.get() + (channel ? fifoFrames : 0);
+  }
 
   RateFraction rate{48000, 1};
   // The per-frame loops in AVX2 lanes, where the processor has them (chosen by configure, the same
   // bits as the baseline; TARNU_KERNEL_BASELINE=1 in the environment keeps the baseline).
   bool avx2 = false;
   uint64_t fifoFrames = 0;
-  std::unique_ptr<float[]> inputFifo;    // left, then right: fifoFrames each
-  std::unique_ptr<float[]> outputFifo;   // left, then right
-  std::unique_ptr<float[]> kernelInput;  // left, then right
+  std::unique_ptr<float[]> inputFifo;          // left, then right: fifoFrames each
+  std::unique_ptr<float[]> outputFifo;         // left, then right
+  std::unique_ptr<float[]> kernelInput;        // left, then right
   std::unique_ptr<float[]> inputFilterTable;   // kPhases rows of kTaps
   std::unique_ptr<float[]> outputFilterTable;  // kPhases rows of kTaps
   uint64_t inputFifoFill = 0;
@@ -70,7 +73,7 @@ class RateConverter {
   uint64_t kernelChunkPosition = 0;
 
  private:
-  std::unique_ptr<double[]> inputTaps;   // the tables' coefficients, widened once
+  std::unique_ptr<double[]> inputTaps;  // the tables' coefficients, widened once
   std::unique_ptr<double[]> outputTaps;
   double inputRowSums[kPhases] = {};
   double outputRowSums[kPhases] = {};
@@ -79,16 +82,18 @@ class RateConverter {
 };
 
 // The per-frame loops, in each instruction set (rate_converter_filter.h says what they do).
-uint64_t filterToKernelBaseline(const float* inL, const float* inR, uint64_t start, uint64_t fill, ConverterWalk& walk,
-                                const double* taps, const double* rowSums, float* outL, float* outR, uint64_t limit);
+uint64_t filterToKernelBaseline(const float* inL, const float* inR, uint64_t start, uint64_t fill,
+                                ConverterWalk& walk, const double* taps, const double* rowSums,
+                                float* outL, float* outR, uint64_t limit);
 void filterToHostBaseline(const float* heldL, const float* heldR, uint64_t heldStart, uint64_t fill,
-                          ConverterWalk& walk, const double* taps, const double* rowSums, float* const* outputs,
-                          int outputChannels, int frames);
-uint64_t filterToKernelAvx2(const float* inL, const float* inR, uint64_t start, uint64_t fill, ConverterWalk& walk,
-                            const double* taps, const double* rowSums, float* outL, float* outR, uint64_t limit);
-void filterToHostAvx2(const float* heldL, const float* heldR, uint64_t heldStart, uint64_t fill, ConverterWalk& walk,
-                      const double* taps, const double* rowSums, float* const* outputs, int outputChannels,
-                      int frames);
+                          ConverterWalk& walk, const double* taps, const double* rowSums,
+                          float* const* outputs, int outputChannels, int frames);
+uint64_t filterToKernelAvx2(const float* inL, const float* inR, uint64_t start, uint64_t fill,
+                            ConverterWalk& walk, const double* taps, const double* rowSums,
+                            float* outL, float* outR, uint64_t limit);
+void filterToHostAvx2(const float* heldL, const float* heldR, uint64_t heldStart, uint64_t fill,
+                      ConverterWalk& walk, const double* taps, const double* rowSums,
+                      float* const* outputs, int outputChannels, int frames);
 
 // One phase table: row p holds the taps for a target p/1024 of a sample past the tap at 15,
 // low-passed at gain (the cut-off as a fraction of the lower rate), each row normalized to sum 1.

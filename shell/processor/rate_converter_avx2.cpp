@@ -8,28 +8,31 @@ namespace tarnu {
 
 #if defined(__AVX2__)
 
-uint64_t filterToKernelAvx2(const float* inL, const float* inR, uint64_t start, uint64_t fill, ConverterWalk& walk,
-                            const double* taps, const double* rowSums, float* outL, float* outR, uint64_t limit) {
+uint64_t filterToKernelAvx2(const float* inL, const float* inR, uint64_t start, uint64_t fill,
+                            ConverterWalk& walk, const double* taps, const double* rowSums,
+                            float* outL, float* outR, uint64_t limit) {
   return filterToKernel(inL, inR, start, fill, walk, taps, rowSums, outL, outR, limit);
 }
 
-void filterToHostAvx2(const float* heldL, const float* heldR, uint64_t heldStart, uint64_t fill, ConverterWalk& walk,
-                      const double* taps, const double* rowSums, float* const* outputs, int outputChannels,
-                      int frames) {
+void filterToHostAvx2(const float* heldL, const float* heldR, uint64_t heldStart, uint64_t fill,
+                      ConverterWalk& walk, const double* taps, const double* rowSums,
+                      float* const* outputs, int outputChannels, int frames) {
   filterToHost(heldL, heldR, heldStart, fill, walk, taps, rowSums, outputs, outputChannels, frames);
 }
 
 #else
 // Built without AVX2 (not on x86-64): never chosen, but linked.
-uint64_t filterToKernelAvx2(const float* inL, const float* inR, uint64_t start, uint64_t fill, ConverterWalk& walk,
-                            const double* taps, const double* rowSums, float* outL, float* outR, uint64_t limit) {
+uint64_t filterToKernelAvx2(const float* inL, const float* inR, uint64_t start, uint64_t fill,
+                            ConverterWalk& walk, const double* taps, const double* rowSums,
+                            float* outL, float* outR, uint64_t limit) {
   return filterToKernelBaseline(inL, inR, start, fill, walk, taps, rowSums, outL, outR, limit);
 }
 
-void filterToHostAvx2(const float* heldL, const float* heldR, uint64_t heldStart, uint64_t fill, ConverterWalk& walk,
-                      const double* taps, const double* rowSums, float* const* outputs, int outputChannels,
-                      int frames) {
-  filterToHostBaseline(heldL, heldR, heldStart, fill, walk, taps, rowSums, outputs, outputChannels, frames);
+void filterToHostAvx2(const float* heldL, const float* heldR, uint64_t heldStart, uint64_t fill,
+                      ConverterWalk& walk, const double* taps, const double* rowSums,
+                      float* const* outputs, int outputChannels, int frames) {
+  filterToHostBaseline(heldL, heldR, heldStart, fill, walk, taps, rowSums, outputs, outputChannels,
+                       frames);
 }
 #endif
 

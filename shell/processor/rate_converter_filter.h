@@ -22,7 +22,8 @@ namespace {
 
 __extension__ typedef unsigned __int128 u128;
 
-inline ConverterWalk makeWalk(uint64_t den, uint64_t step, uint64_t bias, int64_t startWhole, uint64_t startRem) {
+inline ConverterWalk makeWalk(uint64_t den, uint64_t step, uint64_t bias, int64_t startWhole,
+                              uint64_t startRem) {
   ConverterWalk w{};
   w.den = den;
   w.stepWhole = step / den;
@@ -69,8 +70,8 @@ inline double dot(const double* row, const float* x) {
 
 // Both channels' dot sums at once, where every tap lies inside the held range, divided by the
 // row sum in one division.
-inline void interiorPair(const double* row, double rowSum, const float* left, const float* right, float* outLeft,
-                         float* outRight) {
+inline void interiorPair(const double* row, double rowSum, const float* left, const float* right,
+                         float* outLeft, float* outRight) {
 #if defined(__AVX2__)
   // The four partial sums of each channel in one register.
   __m256d l = _mm256_setzero_pd();
@@ -105,8 +106,10 @@ inline void interiorPair(const double* row, double rowSum, const float* left, co
     right23 = _mm_add_pd(right23, _mm_mul_pd(c23, _mm_cvtps_pd(_mm_movehl_ps(r, r))));
   }
   // (acc0 + acc1) + (acc2 + acc3), lanes (left, right).
-  const __m128d sum01 = _mm_add_pd(_mm_unpacklo_pd(left01, right01), _mm_unpackhi_pd(left01, right01));
-  const __m128d sum23 = _mm_add_pd(_mm_unpacklo_pd(left23, right23), _mm_unpackhi_pd(left23, right23));
+  const __m128d sum01 =
+      _mm_add_pd(_mm_unpacklo_pd(left01, right01), _mm_unpackhi_pd(left01, right01));
+  const __m128d sum23 =
+      _mm_add_pd(_mm_unpacklo_pd(left23, right23), _mm_unpackhi_pd(left23, right23));
   const __m128 y = _mm_cvtpd_ps(_mm_div_pd(_mm_add_pd(sum01, sum23), _mm_set1_pd(rowSum)));
   _mm_store_ss(outLeft, y);
   _mm_store_ss(outRight, _mm_shuffle_ps(y, y, 1));
@@ -119,8 +122,9 @@ inline void interiorPair(const double* row, double rowSum, const float* left, co
 // One filtered stereo frame near the edges of the held range [start, start + fill), or of a row
 // whose taps sum to 0: taps at frames centre-15 .. centre+16 clamped into the range, so they repeat
 // the edge sample; a zero row gives the sample at the centre.
-inline void edgePair(const float* left, const float* right, uint64_t start, uint64_t fill, int64_t centre,
-                     const double* row, double rowSum, float* outLeft, float* outRight) {
+inline void edgePair(const float* left, const float* right, uint64_t start, uint64_t fill,
+                     int64_t centre, const double* row, double rowSum, float* outLeft,
+                     float* outRight) {
   const int64_t first = centre - 15;
   const int64_t lo = static_cast<int64_t>(start);
   const int64_t hi = lo + static_cast<int64_t>(fill) - 1;
@@ -143,8 +147,9 @@ inline void edgePair(const float* left, const float* right, uint64_t start, uint
 
 // Host input to kernel frames, while the next frame's taps lie inside the held host frames
 // [start, start + fill) and at most `limit` frames; returns how many.
-inline uint64_t filterToKernel(const float* inL, const float* inR, uint64_t start, uint64_t fill, ConverterWalk& walk,
-                               const double* taps, const double* rowSums, float* outL, float* outR, uint64_t limit) {
+inline uint64_t filterToKernel(const float* inL, const float* inR, uint64_t start, uint64_t fill,
+                               ConverterWalk& walk, const double* taps, const double* rowSums,
+                               float* outL, float* outR, uint64_t limit) {
   const uint64_t heldEnd = start + fill;
   ConverterWalk w = walk;  // a local copy stays in registers: the output stores cannot touch it
   uint64_t produced = 0;
@@ -167,9 +172,9 @@ inline uint64_t filterToKernel(const float* inL, const float* inR, uint64_t star
 
 // Kernel output back to `frames` host frames; walk.whole - kKernelGuardFrames is each frame's
 // kernel position, held frames [heldStart, heldStart + fill). Unavailable frames are silent.
-inline void filterToHost(const float* heldL, const float* heldR, uint64_t heldStart, uint64_t fill, ConverterWalk& walk,
-                         const double* taps, const double* rowSums, float* const* outputs, int outputChannels,
-                         int frames) {
+inline void filterToHost(const float* heldL, const float* heldR, uint64_t heldStart, uint64_t fill,
+                         ConverterWalk& walk, const double* taps, const double* rowSums,
+                         float* const* outputs, int outputChannels, int frames) {
   const int64_t start = static_cast<int64_t>(heldStart);
   const int64_t end = start + static_cast<int64_t>(fill);
   ConverterWalk w = walk;  // a local copy stays in registers: the output stores cannot touch it
@@ -182,7 +187,8 @@ inline void filterToHost(const float* heldL, const float* heldR, uint64_t heldSt
       const double* row = taps + p * RateConverter::kTaps;
       // a + 16 < end, so only the first taps can lie outside.
       if (a - 15 >= start && rowSums[p] != 0.0) {
-        interiorPair(row, rowSums[p], heldL + (a - 15 - start), heldR + (a - 15 - start), &sample[0], &sample[1]);
+        interiorPair(row, rowSums[p], heldL + (a - 15 - start), heldR + (a - 15 - start),
+                     &sample[0], &sample[1]);
       } else {
         edgePair(heldL, heldR, heldStart, fill, a, row, rowSums[p], &sample[0], &sample[1]);
       }

@@ -25,7 +25,8 @@ class DiscardedSamples final : public SampleSink {
 }  // namespace
 
 RuntimeBankPublication publishRuntimeBankFolder(KernelEngine& engine, const std::string& path,
-                                                const std::string& source, const std::string& instrument) {
+                                                const std::string& source,
+                                                const std::string& instrument) {
   RuntimeBankPublication result;
   DiscardedSamples discarded;
   RuntimeBankLoad load = loadRuntimeBank(path, 0, instrument, &discarded);
@@ -35,7 +36,8 @@ RuntimeBankPublication publishRuntimeBankFolder(KernelEngine& engine, const std:
     engine.recordRuntimeBankFailure(result.outcome, result.message.c_str(), source.c_str());
     return result;
   }
-  // A bank that cannot even be copied into its shared form is refused like one the engine turns down.
+  // A bank that cannot even be copied into its shared form is refused like one the engine turns
+  // down.
   std::shared_ptr<const StagedBank> bank;
   try {
     bank = std::make_shared<const StagedBank>(std::move(load.bank));
@@ -52,17 +54,20 @@ RuntimeBankPublication publishRuntimeBankFolder(KernelEngine& engine, const std:
   return result;
 }
 
-std::string loadAndPublishRuntimeBank(KernelEngine& engine, const std::string& path, const std::string& source,
-                                      const std::string& instrument) {
-  const RuntimeBankPublication published = publishRuntimeBankFolder(engine, path, source, instrument);
+std::string loadAndPublishRuntimeBank(KernelEngine& engine, const std::string& path,
+                                      const std::string& source, const std::string& instrument) {
+  const RuntimeBankPublication published =
+      publishRuntimeBankFolder(engine, path, source, instrument);
   if (published.outcome == RuntimeBankOutcome::ok)
     return encodeRuntimeBankReply("ok", "", published.bank.get());
-  return encodeRuntimeBankReply(runtimeBankOutcomeName(published.outcome), published.message, nullptr);
+  return encodeRuntimeBankReply(runtimeBankOutcomeName(published.outcome), published.message,
+                                nullptr);
 }
 
 bool stateNamesRuntimeBank(const StateChunk& chunk) {
   const BankStateRef& ref = chunk.bank;
-  return ref.present && ref.hasLocator && ref.locator[0] != '\0' && std::strcmp(ref.source, "embedded") != 0;
+  return ref.present && ref.hasLocator && ref.locator[0] != '\0' &&
+         std::strcmp(ref.source, "embedded") != 0;
 }
 
 std::string runtimeBankPathOf(const BankStateRef& ref) {
@@ -76,10 +81,12 @@ std::string runtimeBankPathOf(const BankStateRef& ref) {
 }
 
 bool recallRuntimeBankFromChunk(KernelEngine& engine, const StateChunk& chunk, std::string& source,
-                                std::string& locator, std::string& sha256, std::string& instrument) {
+                                std::string& locator, std::string& sha256,
+                                std::string& instrument) {
   if (!stateNamesRuntimeBank(chunk)) return false;
   const BankStateRef& ref = chunk.bank;
-  const std::string reply = loadAndPublishRuntimeBank(engine, runtimeBankPathOf(ref), ref.source, ref.instrument);
+  const std::string reply =
+      loadAndPublishRuntimeBank(engine, runtimeBankPathOf(ref), ref.source, ref.instrument);
   if (reply == "ok" || reply.compare(0, 3, "ok\n") == 0) {
     source = ref.source;
     locator = ref.locator;
@@ -94,8 +101,9 @@ bool recallRuntimeBankFromChunk(KernelEngine& engine, const StateChunk& chunk, s
   return false;
 }
 
-bool fillBankStateRef(const KernelEngine& engine, const std::string& source, const std::string& locator,
-                      const std::string& presetId, BankStateRefOut& out, std::string& instrumentStore) {
+bool fillBankStateRef(const KernelEngine& engine, const std::string& source,
+                      const std::string& locator, const std::string& presetId, BankStateRefOut& out,
+                      std::string& instrumentStore) {
   // Held while the fields point into it.
   const std::shared_ptr<const StagedBank> bank = engine.currentRuntimeBank;
   if (!bank || source.empty()) return false;

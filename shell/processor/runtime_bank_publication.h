@@ -21,11 +21,12 @@ struct RuntimeBankPublication {
   std::shared_ptr<const StagedBank> bank;  // set only when the engine accepted it
 };
 RuntimeBankPublication publishRuntimeBankFolder(KernelEngine& engine, const std::string& path,
-                                                const std::string& source, const std::string& instrument);
+                                                const std::string& source,
+                                                const std::string& instrument);
 
 // Loads the folder at `path`, offers the bank to the engine and returns the reply text.
-std::string loadAndPublishRuntimeBank(KernelEngine& engine, const std::string& path, const std::string& source,
-                                      const std::string& instrument);
+std::string loadAndPublishRuntimeBank(KernelEngine& engine, const std::string& path,
+                                      const std::string& source, const std::string& instrument);
 
 // Whether a restored state names a runtime bank to load: a present reference with a locator, from
 // any source but "embedded" (compiled-in banks are never loaded here).
@@ -44,7 +45,8 @@ bool recallRuntimeBankFromChunk(KernelEngine& engine, const StateChunk& chunk, s
 // Points `out` at the engine's published bank and at `source`, `locator` and `presetId`, which must
 // outlive its use; `instrumentStore` keeps the instrument text alive. False, `out` untouched,
 // without a published bank or a source.
-bool fillBankStateRef(const KernelEngine& engine, const std::string& source, const std::string& locator,
-                      const std::string& presetId, BankStateRefOut& out, std::string& instrumentStore);
+bool fillBankStateRef(const KernelEngine& engine, const std::string& source,
+                      const std::string& locator, const std::string& presetId, BankStateRefOut& out,
+                      std::string& instrumentStore);
 
 }  // namespace tarnu

@@ -11,8 +11,10 @@ class TarnuParameter : public Steinberg::Vst::Parameter {
   explicit TarnuParameter(const tarnu_param_desc& desc);
   ~TarnuParameter() override;
 
-  void toString(Steinberg::Vst::ParamValue valueNormalized, Steinberg::Vst::String128 string) const override;
-  bool fromString(const Steinberg::Vst::TChar* string, Steinberg::Vst::ParamValue& valueNormalized) const override;
+  void toString(Steinberg::Vst::ParamValue valueNormalized,
+                Steinberg::Vst::String128 string) const override;
+  bool fromString(const Steinberg::Vst::TChar* string,
+                  Steinberg::Vst::ParamValue& valueNormalized) const override;
   Steinberg::Vst::ParamValue toPlain(Steinberg::Vst::ParamValue valueNormalized) const override;
   Steinberg::Vst::ParamValue toNormalized(Steinberg::Vst::ParamValue plainValue) const override;
 

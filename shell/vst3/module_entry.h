@@ -29,4 +29,4 @@ std::string bundlePathForBinary(const std::string& binaryPath);
 // <bundle>/Contents/Resources, or empty when not inside a bundle.
 std::string bundleResourcesPath();
 
-} // namespace tarnu::vst3
+}  // namespace tarnu::vst3

@@ -22,4 +22,4 @@ bool readWholeState(Steinberg::IBStream* stream, std::string& text);
 // Writes until every byte is taken; false when a write fails or takes nothing.
 bool writeWholeState(Steinberg::IBStream* stream, const std::string& text);
 
-} // namespace tarnu::vst3
+}  // namespace tarnu::vst3

@@ -29,9 +29,9 @@ struct Request {
 
 // Records every call in order as one line each; answers as it is told.
 class RecordingHost : public BankControlHost {
-public:
-  std::vector<std::string> sent;        // texts for the page
-  std::vector<std::string> calls;       // every call, in order
+ public:
+  std::vector<std::string> sent;   // texts for the page
+  std::vector<std::string> calls;  // every call, in order
   std::vector<Request> requests;
   std::vector<std::pair<uint32_t, double>> edits;
   bool acceptPads = true;
@@ -48,8 +48,8 @@ public:
     calls.push_back("edit " + std::to_string(id));
   }
   double readParam(uint32_t) const override { return 0; }
-  void requestRuntimeBank(const std::string& source, const std::string& path, const std::string& sha256,
-                          const std::string& instrument) override {
+  void requestRuntimeBank(const std::string& source, const std::string& path,
+                          const std::string& sha256, const std::string& instrument) override {
     requests.push_back({source, path, sha256, instrument});
     calls.push_back("request");
   }
@@ -73,9 +73,12 @@ const char kFactoryItems[] =
     "{\"id\":\"swirl-wash\",\"name\":\"Swirl Wash\"},{\"id\":\"ducked-slap\",\"name\":\"Ducked Slap\"},"
     "{\"id\":\"full-chain\",\"name\":\"Full Chain\"}]";
 
-// The bank state text for no runtime bank and the factory presets, with `pads` and `error` spliced in.
-std::string factoryState(const std::string& reason, const std::string& pads = "{}", const std::string& error = "") {
-  return "{\"type\":\"tarnu.bankState\",\"reason\":\"" + reason + "\",\"stateVersion\":1,\"pads\":" + pads +
+// The bank state text for no runtime bank and the factory presets, with `pads` and `error` spliced
+// in.
+std::string factoryState(const std::string& reason, const std::string& pads = "{}",
+                         const std::string& error = "") {
+  return "{\"type\":\"tarnu.bankState\",\"reason\":\"" + reason +
+         "\",\"stateVersion\":1,\"pads\":" + pads +
          ",\"banks\":[],\"presets\":{\"bankScoped\":false," + kFactoryItems + "}" + error + "}";
 }
 
@@ -84,7 +87,7 @@ std::string errorMember(const std::string& code, const std::string& requestedId)
 }
 
 class BankControlTest : public ::testing::Test {
-protected:
+ protected:
   RecordingHost host;
   BankControl control{&host};
 
@@ -143,8 +146,10 @@ TEST_F(BankControlTest, FolderRequestIsStoredAndSentWithoutABankStateUntilTheRep
 }
 
 TEST_F(BankControlTest, EmptyFolderIsMissingAndKeepsThePreviousRequest) {
-  offer(R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/keys","sha256":"ab","instrument":"piano"})");
-  EXPECT_TRUE(offer(R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"","instrument":"organ"})"));
+  offer(
+      R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/keys","sha256":"ab","instrument":"piano"})");
+  EXPECT_TRUE(offer(
+      R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"","instrument":"organ"})"));
   EXPECT_EQ(host.requests.size(), 1u);
   EXPECT_EQ(last(), factoryState("loadBank", "{}", errorMember("bank-missing", "user-folder")));
   EXPECT_EQ(control.requestLocator(), "/packs/keys");
@@ -156,7 +161,8 @@ TEST_F(BankControlTest, EmptyFolderIsMissingAndKeepsThePreviousRequest) {
 TEST_F(BankControlTest, RequestFieldsThatWouldBreakTheRequestLinesAreRefused) {
   const std::string messages[] = {
       R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/a\n/etc"})",
-      std::string(R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/a)") + '\0' + "b\"}",
+      std::string(R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/a)") +
+          '\0' + "b\"}",
       R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/a\u0000b"})",
       R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/a","sha256":"ab\ncd"})",
       R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/a","instrument":"piano\nx"})",
@@ -164,7 +170,8 @@ TEST_F(BankControlTest, RequestFieldsThatWouldBreakTheRequestLinesAreRefused) {
   for (const std::string& json : messages) {
     host.sent.clear();
     EXPECT_TRUE(offer(json)) << json;
-    EXPECT_EQ(last(), factoryState("loadBank", "{}", errorMember("bank-missing", "user-folder"))) << json;
+    EXPECT_EQ(last(), factoryState("loadBank", "{}", errorMember("bank-missing", "user-folder")))
+        << json;
   }
   EXPECT_TRUE(host.requests.empty());
   EXPECT_TRUE(control.requestSource().empty());
@@ -177,18 +184,23 @@ TEST_F(BankControlTest, FailedReplyNamesTheInstrumentOrElseTheLocatorAndForgetsT
     const char* code;
     const char* requestedId;
   } cases[] = {
-      {"piano", "bank-too-large\nthe engine refused the staged bank (arena capacity)", "bank-too-large", "piano"},
-      {"", "bank-too-large\nthe engine refused the staged bank (arena capacity)", "bank-too-large", "/packs/keys"},
+      {"piano", "bank-too-large\nthe engine refused the staged bank (arena capacity)",
+       "bank-too-large", "piano"},
+      {"", "bank-too-large\nthe engine refused the staged bank (arena capacity)", "bank-too-large",
+       "/packs/keys"},
       {"", "missing\n/packs/keys", "missing", "/packs/keys"},
       {"", "OK\n", "OK", "/packs/keys"},
       {"", "ok \n", "ok ", "/packs/keys"},
       {"", "", "", "/packs/keys"},
   };
   for (const Case& c : cases) {
-    offer(std::string(R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/keys","sha256":"ab","instrument":")") +
-          c.instrument + "\"}");
+    offer(
+        std::string(
+            R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/keys","sha256":"ab","instrument":")") +
+        c.instrument + "\"}");
     control.adoptRuntimeBankReply(c.reply);
-    EXPECT_EQ(last(), factoryState("loadBank", "{}", errorMember(c.code, c.requestedId))) << c.reply;
+    EXPECT_EQ(last(), factoryState("loadBank", "{}", errorMember(c.code, c.requestedId)))
+        << c.reply;
     EXPECT_TRUE(control.requestSource().empty());
     EXPECT_TRUE(control.requestLocator().empty());
     EXPECT_TRUE(control.requestSha256().empty());
@@ -199,8 +211,11 @@ TEST_F(BankControlTest, FailedReplyNamesTheInstrumentOrElseTheLocatorAndForgetsT
 
 TEST_F(BankControlTest, HostedDownloadThatFailsReportsTheUrl) {
   tarnu::test::TempHome home;
-  EXPECT_TRUE(offer(R"({"type":"tarnu.loadBank","source":"hosted","url":"https://example.invalid/a.zip","sha256":"12"})"));
-  EXPECT_EQ(last(), factoryState("loadBank", "{}", errorMember("bank-fetch-failed", "https://example.invalid/a.zip")));
+  EXPECT_TRUE(offer(
+      R"({"type":"tarnu.loadBank","source":"hosted","url":"https://example.invalid/a.zip","sha256":"12"})"));
+  EXPECT_EQ(last(),
+            factoryState("loadBank", "{}",
+                         errorMember("bank-fetch-failed", "https://example.invalid/a.zip")));
   EXPECT_TRUE(host.requests.empty());
   EXPECT_TRUE(control.requestSource().empty());
 }
@@ -210,8 +225,9 @@ TEST_F(BankControlTest, HostedPackInTheCacheIsRequestedFromItsCacheFolderAndReme
   const std::string pin(64, 'a');
   const std::string folder = tarnu::hostedBankCacheRoot() + "/" + pin;
   std::filesystem::create_directories(folder);
-  EXPECT_TRUE(offer(R"({"type":"tarnu.loadBank","source":"hosted","bankPath":"/ignored","url":"https://x.test/p.zip","sha256":")" +
-                    pin + R"(","instrument":"kit"})"));
+  EXPECT_TRUE(offer(
+      R"({"type":"tarnu.loadBank","source":"hosted","bankPath":"/ignored","url":"https://x.test/p.zip","sha256":")" +
+      pin + R"(","instrument":"kit"})"));
   ASSERT_EQ(host.requests.size(), 1u);
   EXPECT_EQ(host.requests[0], (Request{"hosted", folder, pin, "kit"}));
   EXPECT_EQ(control.requestLocator(), "https://x.test/p.zip");
@@ -233,9 +249,10 @@ const char kOkRuntimeState[] =
     "{\"id\":\"other\",\"name\":\"Other\",\"instrument\":\"pads\",\"params\":{\"mix.dry\":0.5}}]}}";
 
 class AdoptedBank : public BankControlTest {
-protected:
+ protected:
   void SetUp() override {
-    offer(R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/keys","sha256":"ab"})");
+    offer(
+        R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/keys","sha256":"ab"})");
     control.adoptRuntimeBankReply(kOkReply);
     host.calls.clear();
     host.requests.clear();
@@ -253,7 +270,8 @@ TEST_F(AdoptedBank, BankPresetValuesIgnoreACommaDecimalLocale) {
   const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
   bool comma = false;
   for (const char* name : {"de_DE.UTF-8", "de_DE.utf8"})
-    if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',') comma = true;
+    if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',')
+      comma = true;
   if (!comma) GTEST_SKIP() << "no comma-decimal locale available";
   control.sendBankState("loadBank");
   std::setlocale(LC_NUMERIC, saved.c_str());
@@ -294,21 +312,23 @@ TEST_F(BankControlTest, OkReplyEdgeForms) {
   // "ok" alone: an active bank with nothing in it.
   offer(R"({"type":"tarnu.loadBank","source":"module-relative","bankPath":"packs/a"})");
   control.adoptRuntimeBankReply("ok");
-  EXPECT_EQ(last(),
-            "{\"type\":\"tarnu.bankState\",\"reason\":\"loadBank\",\"stateVersion\":1,\"pads\":{},\"banks\":[],"
-            "\"runtime\":{\"source\":\"module-relative\",\"locator\":\"packs/a\",\"positionings\":[]},"
-            "\"presets\":{\"bankScoped\":false," +
-                std::string(kFactoryItems) + "}}");
+  EXPECT_EQ(
+      last(),
+      "{\"type\":\"tarnu.bankState\",\"reason\":\"loadBank\",\"stateVersion\":1,\"pads\":{},\"banks\":[],"
+      "\"runtime\":{\"source\":\"module-relative\",\"locator\":\"packs/a\",\"positionings\":[]},"
+      "\"presets\":{\"bankScoped\":false," +
+          std::string(kFactoryItems) + "}}");
 
   // Presets without any stored request: no runtime block, yet the bank's presets.
   RecordingHost other;
   BankControl fresh(&other);
   fresh.adoptRuntimeBankReply("ok\n\n\n\x01p\tP\t\ta=1");
   ASSERT_EQ(other.sent.size(), 1u);
-  EXPECT_EQ(other.sent[0],
-            "{\"type\":\"tarnu.bankState\",\"reason\":\"loadBank\",\"stateVersion\":1,\"pads\":{},\"banks\":[],"
-            "\"presets\":{\"bankScoped\":true,\"items\":[{\"id\":\"p\",\"name\":\"P\",\"instrument\":\"\","
-            "\"params\":{\"a\":1}}]}}");
+  EXPECT_EQ(
+      other.sent[0],
+      "{\"type\":\"tarnu.bankState\",\"reason\":\"loadBank\",\"stateVersion\":1,\"pads\":{},\"banks\":[],"
+      "\"presets\":{\"bankScoped\":true,\"items\":[{\"id\":\"p\",\"name\":\"P\",\"instrument\":\"\","
+      "\"params\":{\"a\":1}}]}}");
 }
 
 TEST_F(BankControlTest, AcceptedPadOverridesAreKeptAndReported) {
@@ -341,7 +361,8 @@ TEST_F(BankControlTest, FolderPickAnswers) {
       {false, "", "this build has no folder picker",
        R"({"type":"tarnu.folderPicked","ok":false,"error":"this build has no folder picker"})"},
       {false, "", "", R"({"type":"tarnu.folderPicked","ok":false,"cancelled":true})"},
-      {true, "/home/a \"b\"", "ignored", R"({"type":"tarnu.folderPicked","ok":true,"path":"/home/a \"b\""})"},
+      {true, "/home/a \"b\"", "ignored",
+       R"({"type":"tarnu.folderPicked","ok":true,"path":"/home/a \"b\""})"},
   };
   for (const Case& c : cases) {
     host.folderOk = c.ok;

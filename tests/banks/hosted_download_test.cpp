@@ -23,7 +23,8 @@ const std::string kHttpsMessage = "hosted banks must be served over https";
 const std::string kAnyPin(64, 'a');
 
 std::string hashMessage(const std::string& digest) {
-  return "downloaded bytes hash to " + digest.substr(0, 16) + "\xE2\x80\xA6 which does not match the pinned sha256";
+  return "downloaded bytes hash to " + digest.substr(0, 16) +
+         "\xE2\x80\xA6 which does not match the pinned sha256";
 }
 
 struct Fetch {
@@ -48,8 +49,10 @@ TEST(HostedBankCache, RootFollowsTheUserDataFolderAndIsCreated) {
   ::setenv("XDG_DATA_HOME", "relative/data", 1);
   ::setenv("HOME", home.path().c_str(), 1);
   EXPECT_EQ(hostedBankCacheRoot(), home.path() + "/.local/share/Tarnu/banks");
-  if (was) ::setenv("HOME", savedHome.c_str(), 1);
-  else ::unsetenv("HOME");
+  if (was)
+    ::setenv("HOME", savedHome.c_str(), 1);
+  else
+    ::unsetenv("HOME");
 }
 
 TEST(HostedBankCache, OnlyLowercaseDigestsNameCacheFolders) {
@@ -61,8 +64,9 @@ TEST(HostedBankCache, OnlyLowercaseDigestsNameCacheFolders) {
 
 TEST(HostedBankDownload, PinMustBe64HexDigitsBeforeAnythingIsTouched) {
   TempHome home;
-  for (const std::string& pin : {std::string(63, 'a'), std::string(65, 'a'), std::string(63, 'a') + "g",
-                                 std::string(62, 'a') + "..", std::string()}) {
+  for (const std::string& pin :
+       {std::string(63, 'a'), std::string(65, 'a'), std::string(63, 'a') + "g",
+        std::string(62, 'a') + "..", std::string()}) {
     const Fetch f = fetch("https://127.0.0.1:1/x.zip", pin);
     EXPECT_FALSE(f.ok) << pin;
     EXPECT_EQ(f.error, kPinMessage) << pin;
@@ -165,7 +169,8 @@ TEST_F(HostedDownload, PackFolderIsChosenByTheArchiveLayout) {
   EXPECT_EQ(loadRuntimeBank(cacheFolder(two), 0, "").outcome, RuntimeBankOutcome::bankMissing);
 
   std::vector<std::string> top;
-  for (const auto& e : fs::directory_iterator(home.cacheRoot())) top.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(home.cacheRoot()))
+    top.push_back(e.path().filename().string());
   std::sort(top.begin(), top.end());
   EXPECT_EQ(top, (std::vector<std::string>{std::min(nested, two), std::max(nested, two)}));
 }
@@ -184,7 +189,8 @@ TEST_F(HostedDownload, FailuresLeaveNoCacheEntryAndWriteNothingOutside) {
       {"flat.zip", upper, hashMessage(flat)},  // a digest is compared as text
       {"garbage.zip", fixtureDigest("garbage.zip"), "the downloaded archive is not a readable zip"},
       {"escape.zip", fixtureDigest("escape.zip"), "the downloaded archive is not a readable zip"},
-      {"link-out.zip", fixtureDigest("link-out.zip"), "the downloaded archive is not a readable zip"},
+      {"link-out.zip", fixtureDigest("link-out.zip"),
+       "the downloaded archive is not a readable zip"},
   };
   for (const auto& c : cases) {
     const Fetch f = fetch(server.url(c.name), c.pin);
@@ -197,7 +203,8 @@ TEST_F(HostedDownload, FailuresLeaveNoCacheEntryAndWriteNothingOutside) {
 }
 
 TEST_F(HostedDownload, UntrustedCertificateFailsTheTransfer) {
-  platform::setHttpsTrustedAuthoritiesForTesting(kHostedFixtures + "/make_zips.py");  // no authority in it
+  platform::setHttpsTrustedAuthoritiesForTesting(kHostedFixtures +
+                                                 "/make_zips.py");  // no authority in it
   const Fetch f = fetch(server.url("flat.zip"), fixtureDigest("flat.zip"));
   EXPECT_FALSE(f.ok);
   EXPECT_NE(f.error, "");

@@ -30,7 +30,8 @@ TEST_F(HostedFetch, RedirectsAreFollowedOnlyOverHttps) {
   const platform::HttpsFetchResult moved = platform::httpsFetch(server.url("to-flat"), {});
   ASSERT_TRUE(moved.transferred) << moved.error;
   EXPECT_EQ(moved.status, 200);
-  EXPECT_EQ(sha256Hex(moved.body.data(), moved.body.size()), fixtureDigest("flat.zip"));  // the final body only
+  EXPECT_EQ(sha256Hex(moved.body.data(), moved.body.size()),
+            fixtureDigest("flat.zip"));  // the final body only
 
   const platform::HttpsFetchResult plain = platform::httpsFetch(server.url("to-http"), {});
   EXPECT_FALSE(plain.transferred);
@@ -40,7 +41,8 @@ TEST_F(HostedFetch, RedirectsAreFollowedOnlyOverHttps) {
 
 TEST_F(HostedFetch, TimeOutsEndAStalledTransfer) {
   // The server holds back its last byte for 8 s; each limit alone ends the wait with an error.
-  for (const platform::HttpsFetchLimits limits : {platform::HttpsFetchLimits{1, 300}, platform::HttpsFetchLimits{30, 2}}) {
+  for (const platform::HttpsFetchLimits limits :
+       {platform::HttpsFetchLimits{1, 300}, platform::HttpsFetchLimits{30, 2}}) {
     const platform::HttpsFetchResult r = platform::httpsFetch(server.url("stall"), limits);
     EXPECT_FALSE(r.transferred) << limits.requestSeconds << "/" << limits.resourceSeconds;
     EXPECT_NE(r.error, "");

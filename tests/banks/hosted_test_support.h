@@ -30,7 +30,8 @@ inline const std::string kHostedFixtures = std::string(TARNU_BANK_FIXTURES) + "/
 
 inline std::string fixtureDigest(const std::string& name) {
   std::vector<uint8_t> bytes;
-  if (!platform::readWholeFile(kHostedFixtures + "/" + name, bytes)) return "<unreadable " + name + ">";
+  if (!platform::readWholeFile(kHostedFixtures + "/" + name, bytes))
+    return "<unreadable " + name + ">";
   return sha256Hex(bytes.data(), bytes.size());
 }
 
@@ -38,8 +39,8 @@ inline std::string fixtureDigest(const std::string& name) {
 inline std::vector<std::string> treeOf(const fs::path& folder) {
   std::vector<std::string> out;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
-       it.increment(ec))
+  for (auto it = fs::recursive_directory_iterator(folder, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
     out.push_back(fs::relative(it->path(), folder).string());
   std::sort(out.begin(), out.end());
   return out;
@@ -50,8 +51,9 @@ class TempHome {
  public:
   TempHome() {
     static std::atomic<int> counter{0};
-    path_ = fs::path(::testing::TempDir()) /
-            ("tarnu-home-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
+    path_ =
+        fs::path(::testing::TempDir()) /
+        ("tarnu-home-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
     fs::remove_all(path_);
     fs::create_directories(path_);
     ::setenv("XDG_DATA_HOME", data().c_str(), 1);
@@ -73,13 +75,15 @@ class TempHome {
 // of `extra` when given. Stopped when this object goes, and by itself after a minute in any case.
 class LoopbackHttpsServer {
  public:
-  explicit LoopbackHttpsServer(const std::string& work, const std::string& extra = "") : work_(work) {
+  explicit LoopbackHttpsServer(const std::string& work, const std::string& extra = "")
+      : work_(work) {
     fs::create_directories(work_);
     const std::string script = kHostedFixtures + "/https_server.py";
     pid_ = ::fork();
     if (pid_ == 0) {
       ::execlp("python3", "python3", script.c_str(), work_.c_str(), kHostedFixtures.c_str(), "60",
-               extra.empty() ? static_cast<char*>(nullptr) : extra.c_str(), static_cast<char*>(nullptr));
+               extra.empty() ? static_cast<char*>(nullptr) : extra.c_str(),
+               static_cast<char*>(nullptr));
       ::_exit(127);
     }
     for (int i = 0; pid_ > 0 && i < 300 && port_.empty(); ++i) {

@@ -29,12 +29,14 @@ TEST(HostedUnzip, UnpacksFilesFoldersAndInsideLinks) {
 }
 
 TEST(HostedUnzip, RefusesEntriesThatCouldLeaveTheTarget) {
-  for (const char* name : {"escape.zip", "absolute.zip", "link-out.zip", "link-chain.zip", "garbage.zip"}) {
+  for (const char* name :
+       {"escape.zip", "absolute.zip", "link-out.zip", "link-chain.zip", "garbage.zip"}) {
     TempHome home;
     const std::string target = home.path() + "/a/b/target";
     fs::create_directories(target);
     std::string error;
-    EXPECT_EQ(platform::unzipArchive(kHostedFixtures + "/" + name, target, kRoomy, error), platform::UnzipResult::unreadable)
+    EXPECT_EQ(platform::unzipArchive(kHostedFixtures + "/" + name, target, kRoomy, error),
+              platform::UnzipResult::unreadable)
         << name;
     EXPECT_NE(error, "") << name;
     // Whatever went into the target, nothing went beside or above it.

@@ -24,7 +24,9 @@ namespace {
 using namespace tarnu::test;
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 // A trickled transfer lasts the loopback server's minute. A call that must not wait for the network
 // returns well within this, however loaded the machine; one that waited would take the minute.
@@ -47,8 +49,8 @@ bool makeZip(const std::string& path, uint64_t bytes, uint64_t entries) {
       "            while size:\n"
       "                n = min(size, len(block)); f.write(block[:n]); size -= n\n";
   ::setenv("TARNU_ZIP_SCRIPT", kScript, 1);
-  return std::system(("python3 -c \"$TARNU_ZIP_SCRIPT\" '" + path + "' " + std::to_string(bytes) + " " +
-                      std::to_string(entries))
+  return std::system(("python3 -c \"$TARNU_ZIP_SCRIPT\" '" + path + "' " + std::to_string(bytes) +
+                      " " + std::to_string(entries))
                          .c_str()) == 0;
 }
 
@@ -84,11 +86,13 @@ bool makeDotLinkZip(const std::string& path) {
 
 std::string digestOf(const std::string& path) {
   std::vector<uint8_t> bytes;
-  return platform::readWholeFile(path, bytes) ? sha256Hex(bytes.data(), bytes.size()) : std::string();
+  return platform::readWholeFile(path, bytes) ? sha256Hex(bytes.data(), bytes.size())
+                                              : std::string();
 }
 
 TEST(HostileUnzip, DeclaredSizesDoNotStretchTheFiles) {
-  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 makes the archive";
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3 makes the archive";
   TempHome home;
   const std::string archive = home.path() + "/lying.zip";
   const std::string target = home.path() + "/target";
@@ -104,7 +108,8 @@ TEST(HostileUnzip, DeclaredSizesDoNotStretchTheFiles) {
 }
 
 TEST(HostileUnzip, AnEntryStandingForTheTargetItselfIsRefused) {
-  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 makes the archive";
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "python3 makes the archive";
   TempHome home;
   const std::string archive = home.path() + "/dot.zip";
   const std::string box = home.path() + "/box";
@@ -112,16 +117,19 @@ TEST(HostileUnzip, AnEntryStandingForTheTargetItselfIsRefused) {
   ASSERT_TRUE(makeDotLinkZip(archive));
   std::string error;
   const platform::UnzipLimits limits{kHostedUnpackedMaxBytes, kHostedUnpackedMaxEntries, nullptr};
-  EXPECT_EQ(platform::unzipArchive(archive, box + "/target", limits, error), platform::UnzipResult::unreadable);
+  EXPECT_EQ(platform::unzipArchive(archive, box + "/target", limits, error),
+            platform::UnzipResult::unreadable);
   EXPECT_EQ(error, "entry \".\" names no file of its own");
-  EXPECT_TRUE(fs::is_directory(fs::symlink_status(box + "/target"))) << "the target folder was replaced";
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(box + "/target")))
+      << "the target folder was replaced";
   EXPECT_EQ(treeOf(box), std::vector<std::string>{"target"});
 }
 
 class HostileHosted : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::system("command -v python3 >/dev/null 2>&1 && command -v openssl >/dev/null 2>&1") != 0)
+    if (std::system("command -v python3 >/dev/null 2>&1 && command -v openssl >/dev/null 2>&1") !=
+        0)
       GTEST_SKIP() << "python3 and openssl are needed for the loopback https server";
     ASSERT_TRUE(server.running()) << "the loopback https server did not start";
     platform::setHttpsTrustedAuthoritiesForTesting(server.authority());
@@ -169,7 +177,8 @@ TEST_F(HostileHosted, ArchivesPastTheUnpackLimitsAreRefusedWhole) {
 }
 
 TEST_F(HostileHosted, BodiesPastTheArchiveCapEndTheTransfer) {
-  const std::string capped = "the response is larger than " + std::to_string(kHostedArchiveMaxBytes) + " bytes";
+  const std::string capped =
+      "the response is larger than " + std::to_string(kHostedArchiveMaxBytes) + " bytes";
   const long baseline = runInChild([] { return std::string(); }, 10).peakKiB;
   for (const char* name : {"endless", "huge-length"}) {
     SCOPED_TRACE(name);
@@ -178,7 +187,8 @@ TEST_F(HostileHosted, BodiesPastTheArchiveCapEndTheTransfer) {
     EXPECT_EQ(run.output, capped);
     EXPECT_LT(run.seconds, 15);
     // The body is held until the cap; a vector's growth may briefly hold half of it twice.
-    EXPECT_LT(run.peakKiB - baseline, static_cast<long>(kHostedArchiveMaxBytes * 2 / 1024) * kMemoryBoundScale);
+    EXPECT_LT(run.peakKiB - baseline,
+              static_cast<long>(kHostedArchiveMaxBytes * 2 / 1024) * kMemoryBoundScale);
     EXPECT_EQ(treeOf(home.data()), kEmptyCache);
   }
 }
@@ -203,8 +213,8 @@ class HostedBankControl : public HostileHosted {
  protected:
   // Offers "tarnu.loadBank" for a hosted pack; the seconds the call took.
   double load(const std::string& name, const std::string& pin) {
-    const std::string json = R"({"type":"tarnu.loadBank","source":"hosted","url":")" + server.url(name) +
-                             R"(","sha256":")" + pin + "\"}";
+    const std::string json = R"({"type":"tarnu.loadBank","source":"hosted","url":")" +
+                             server.url(name) + R"(","sha256":")" + pin + "\"}";
     BridgeMessage message;
     EXPECT_TRUE(parseBridgeMessage(json.data(), json.size(), message));
     const Clock::time_point start = Clock::now();
@@ -262,8 +272,10 @@ TEST_F(HostedBankControl, TrickleIsEndedByCancelOrANewerRequest) {
   EXPECT_TRUE(host.sent.empty());
   EXPECT_EQ(host.requestedPaths, std::vector<std::string>{home.cacheRoot() + "/" + pin});
   std::vector<std::string> cached;
-  for (const auto& e : fs::directory_iterator(home.cacheRoot())) cached.push_back(e.path().filename().string());
-  EXPECT_EQ(cached, std::vector<std::string>{pin}) << "no staging folder is left of the cancelled downloads";
+  for (const auto& e : fs::directory_iterator(home.cacheRoot()))
+    cached.push_back(e.path().filename().string());
+  EXPECT_EQ(cached, std::vector<std::string>{pin})
+      << "no staging folder is left of the cancelled downloads";
 }
 
 }  // namespace

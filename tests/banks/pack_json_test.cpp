@@ -10,7 +10,9 @@
 namespace tarnu {
 namespace {
 
-std::vector<uint8_t> bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+std::vector<uint8_t> bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
 
 bool parses(const std::string& text, JsonValue* out = nullptr) {
   JsonValue value;
@@ -20,7 +22,8 @@ bool parses(const std::string& text, JsonValue* out = nullptr) {
 }
 
 std::string nested(int depth, const std::string& inner) {
-  return std::string(static_cast<size_t>(depth), '[') + inner + std::string(static_cast<size_t>(depth), ']');
+  return std::string(static_cast<size_t>(depth), '[') + inner +
+         std::string(static_cast<size_t>(depth), ']');
 }
 
 TEST(PackJson, AcceptsAndRefusesDocuments) {
@@ -29,13 +32,36 @@ TEST(PackJson, AcceptsAndRefusesDocuments) {
     bool ok;
   };
   const Case cases[] = {
-      {"{}", true}, {" \r\n\t[]\r\n ", true}, {"", false}, {" \t\r\n", false},
-      {"[1,]", false}, {"{\"a\":1,}", false}, {"[1 2]", false}, {"{a:1}", false}, {"{\"a\" 1}", false},
-      {"[true,false,null]", true}, {"True", false}, {"tru", false}, {"nul", false}, {"truex", false},
-      {"[1]x", false}, {"\xEF\xBB\xBF{}", false}, {"\"abc", false}, {"\"a\\q\"", false},
-      {"\"\\u12\"", false}, {"\"\\u12", false}, {"\"\\", false}, {"{\"a\":}", false}, {"[", false},
-      {nested(32, "1"), true}, {nested(33, "1"), false}, {nested(33, ""), true},
-      {"-", false}, {"e5", false}, {"x", false}, {"\f1", true},
+      {"{}", true},
+      {" \r\n\t[]\r\n ", true},
+      {"", false},
+      {" \t\r\n", false},
+      {"[1,]", false},
+      {"{\"a\":1,}", false},
+      {"[1 2]", false},
+      {"{a:1}", false},
+      {"{\"a\" 1}", false},
+      {"[true,false,null]", true},
+      {"True", false},
+      {"tru", false},
+      {"nul", false},
+      {"truex", false},
+      {"[1]x", false},
+      {"\xEF\xBB\xBF{}", false},
+      {"\"abc", false},
+      {"\"a\\q\"", false},
+      {"\"\\u12\"", false},
+      {"\"\\u12", false},
+      {"\"\\", false},
+      {"{\"a\":}", false},
+      {"[", false},
+      {nested(32, "1"), true},
+      {nested(33, "1"), false},
+      {nested(33, ""), true},
+      {"-", false},
+      {"e5", false},
+      {"x", false},
+      {"\f1", true},
   };
   for (const Case& c : cases) EXPECT_EQ(parses(c.text), c.ok) << c.text;
 }
@@ -45,8 +71,9 @@ TEST(PackJson, NumbersFollowStrtod) {
     const char* text;
     double value;
   };
-  const Case cases[] = {{"-1.5e3", -1500.0}, {"+2", 2.0}, {".5", 0.5}, {"0x10", 16.0}, {"0x1p3", 8.0},
-                        {"1e400", INFINITY}, {"-INF", -INFINITY}, {"007", 7.0}, {"1e-400", 0.0}};
+  const Case cases[] = {{"-1.5e3", -1500.0}, {"+2", 2.0},    {".5", 0.5},
+                        {"0x10", 16.0},      {"0x1p3", 8.0}, {"1e400", INFINITY},
+                        {"-INF", -INFINITY}, {"007", 7.0},   {"1e-400", 0.0}};
   for (const Case& c : cases) {
     JsonValue v;
     ASSERT_TRUE(parses(c.text, &v)) << c.text;
@@ -67,7 +94,9 @@ TEST(PackJson, StringEscapesDecodeToUtf8) {
       {R"("\u00e9")", "\xC3\xA9"},
       {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
       {R"("\ud800x")", "\xED\xA0\x80x"},
-      {R"("\ud800\u0041")", "\xED\xA0\x80" "A"},
+      {R"("\ud800\u0041")",
+       "\xED\xA0\x80"
+       "A"},
       {R"("\udc00")", "\xED\xB0\x80"},
       {R"("\u0041\u07ff\uFFFF")", "A\xDF\xBF\xEF\xBF\xBF"},
       {R"("\"\/\\\b\f\n\r\t")", "\"/\\\b\f\n\r\t"},

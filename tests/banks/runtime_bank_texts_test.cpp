@@ -10,8 +10,12 @@
 namespace tarnu {
 namespace {
 
-RuntimeBankReply read(const std::string& text) { return readRuntimeBankReply(text.data(), text.size()); }
-RuntimeBankRequest readRequest(const std::string& text) { return readRuntimeBankRequest(text.data(), text.size()); }
+RuntimeBankReply read(const std::string& text) {
+  return readRuntimeBankReply(text.data(), text.size());
+}
+RuntimeBankRequest readRequest(const std::string& text) {
+  return readRuntimeBankRequest(text.data(), text.size());
+}
 
 using Params = std::vector<std::pair<std::string, double>>;
 
@@ -65,9 +69,12 @@ TEST(RuntimeBankReply, WritesExactBytes) {
   EXPECT_EQ(encodeRuntimeBankReply("ok", "", &bank),
             "ok\n\nkeys\tKeys\tinstruments\nkeys\tKeys\tinstruments\npads\tPads\tkits\n"
             "\x01soft\tSoft\tkeys\tmix.wet=0.5\x1Ftone.low=220\n"
-            "\x01thirds\tThirds\t\ta=0.33333333333333331\x1F" "b=0.10000000000000001\n"
-            "\x01" "bare\tBare\tpads\t");
-  EXPECT_EQ(encodeRuntimeBankReply("bank-too-large", "the engine refused the staged bank (arena capacity)", nullptr),
+            "\x01thirds\tThirds\t\ta=0.33333333333333331\x1F"
+            "b=0.10000000000000001\n"
+            "\x01"
+            "bare\tBare\tpads\t");
+  EXPECT_EQ(encodeRuntimeBankReply("bank-too-large",
+                                   "the engine refused the staged bank (arena capacity)", nullptr),
             "bank-too-large\nthe engine refused the staged bank (arena capacity)");
   const StagedBank empty;
   EXPECT_EQ(encodeRuntimeBankReply("ok", "", &empty), "ok\n\n\t\t");
@@ -77,7 +84,8 @@ TEST(RuntimeBankReply, ValuesAreWrittenInTheCLocale) {
   // A host may switch the process to a comma-decimal locale; the reply must not follow it.
   const char* previous = std::setlocale(LC_NUMERIC, nullptr);
   const std::string saved = previous ? previous : "C";
-  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr) GTEST_SKIP() << "no comma-decimal locale";
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+    GTEST_SKIP() << "no comma-decimal locale";
   StagedBank bank;
   bank.presets = {{"p", "P", "", {{"k", 0.5}}}};
   const std::string text = encodeRuntimeBankReply("ok", "", &bank);
@@ -96,18 +104,24 @@ TEST(RuntimeBankReply, RoundTripsAStagedBank) {
   EXPECT_EQ(reply.instrumentId, "keys");
   EXPECT_EQ(reply.instrumentName, "Keys");
   EXPECT_EQ(reply.instrumentList, "instruments");
-  EXPECT_EQ(reply.positionings, (std::vector<std::string>{"keys\tKeys\tinstruments", "pads\tPads\tkits"}));
+  EXPECT_EQ(reply.positionings,
+            (std::vector<std::string>{"keys\tKeys\tinstruments", "pads\tPads\tkits"}));
   ASSERT_EQ(reply.presets.size(), 2u);  // the preset without parameters is dropped on reading
   EXPECT_EQ(reply.presets[0].id, "soft");
   EXPECT_EQ(reply.presets[0].name, "Soft");
   EXPECT_EQ(reply.presets[0].instrument, "keys");
   EXPECT_EQ(reply.presets[0].params, (Params{{"mix.wet", 0.5}, {"tone.low", 220.0}}));
-  EXPECT_EQ(reply.presets[1].params, (Params{{"a", 1.0 / 3.0}, {"b", 0.1}}));  // %.17g reads back exactly
+  EXPECT_EQ(reply.presets[1].params,
+            (Params{{"a", 1.0 / 3.0}, {"b", 0.1}}));  // %.17g reads back exactly
 }
 
 TEST(RuntimeBankReply, FailureStatusReadsNothingFurther) {
-  const char* const failures[] = {"", "OK\n\nkeys\tKeys\tinstruments", "ok \n", "ok\r\n\nx\ty\tz",
-                                  "bank-malformed\nbank.json declares no id", "missing\n/packs/a"};
+  const char* const failures[] = {"",
+                                  "OK\n\nkeys\tKeys\tinstruments",
+                                  "ok \n",
+                                  "ok\r\n\nx\ty\tz",
+                                  "bank-malformed\nbank.json declares no id",
+                                  "missing\n/packs/a"};
   for (const char* text : failures) {
     const RuntimeBankReply r = read(text);
     EXPECT_FALSE(r.ok) << text;
@@ -133,18 +147,35 @@ TEST(RuntimeBankReply, OkLinesAreReadOneByOne) {
       {"message without a second LF", "ok\nsome message", false, {}, 0, 0},
       {"final LF after the message", "ok\n\n", false, {}, 0, 0},
       {"empty third line", "ok\n\n\n\x01p\tP\t\tk=1", false, {}, 0, 1},
-      {"preset first, then positionings", "ok\n\n\x01p\tP\t\tk=1\npads\tPads\tkits", false, {}, 1, 1},
+      {"preset first, then positionings",
+       "ok\n\n\x01p\tP\t\tk=1\npads\tPads\tkits",
+       false,
+       {},
+       1,
+       1},
       {"single TAB", "ok\n\nkeys\tKeys", true, {"keys", "Keys", ""}, 0, 0},
       {"four TABs", "ok\n\na\tb\tc\td\te", true, {"a", "b", "c\td\te"}, 0, 0},
-      {"LF in the message", "ok\nfirst\nsecond\nkeys\tKeys\tinstruments", true, {"second", "", ""}, 1, 0},
-      {"blank lines skipped", "ok\n\nk\tK\tinstruments\n\n\npads\tPads\tkits\n", true, {"k", "K", "instruments"}, 1, 0},
+      {"LF in the message",
+       "ok\nfirst\nsecond\nkeys\tKeys\tinstruments",
+       true,
+       {"second", "", ""},
+       1,
+       0},
+      {"blank lines skipped",
+       "ok\n\nk\tK\tinstruments\n\n\npads\tPads\tkits\n",
+       true,
+       {"k", "K", "instruments"},
+       1,
+       0},
   };
   for (const Case& c : cases) {
     const RuntimeBankReply r = read(c.text);
     EXPECT_TRUE(r.ok) << c.name;
     EXPECT_EQ(r.hasInstrument, c.hasInstrument) << c.name;
     if (c.hasInstrument) {
-      EXPECT_EQ((std::vector<std::string>{r.instrumentId, r.instrumentName, r.instrumentList}), c.instrument) << c.name;
+      EXPECT_EQ((std::vector<std::string>{r.instrumentId, r.instrumentName, r.instrumentList}),
+                c.instrument)
+          << c.name;
     }
     EXPECT_EQ(r.positionings.size(), c.positionings) << c.name;
     EXPECT_EQ(r.presets.size(), c.presets) << c.name;
@@ -155,14 +186,19 @@ TEST(RuntimeBankReply, PresetLinesKeepOnlyUsableItems) {
   const RuntimeBankReply r = read(
       "ok\n\n"
       "\x01\tNo id\t\tk=1\n"
-      "\x01" "empty\tEmpty\tkeys\t\n"
+      "\x01"
+      "empty\tEmpty\tkeys\t\n"
       "\x01unusable\tU\t\tnoequals\x1F=1\x1Fk=\x1Fk=abc\x1Fk=nan\x1Fk=inf\x1Fk=-1e999\n"
-      "\x01good\tGood\tkeys\tk=1.5abc\x1Fwith space= \t 2\x1Fk=3\x1F\x1F" "dup=4\x1F" "dup=5\n"
+      "\x01good\tGood\tkeys\tk=1.5abc\x1Fwith space= \t 2\x1Fk=3\x1F\x1F"
+      "dup=4\x1F"
+      "dup=5\n"
       "\x01tabbed\tTab\tbed\tkeys\tm=1");
   ASSERT_EQ(r.presets.size(), 2u);
   EXPECT_EQ(r.presets[0].id, "good");
-  EXPECT_EQ(r.presets[0].params, (Params{{"k", 1.5}, {"with space", 2.0}, {"k", 3.0}, {"dup", 4.0}, {"dup", 5.0}}));
-  // A name holding a TAB shifts the fields: the instrument field takes "bed", the items "keys\tm=1".
+  EXPECT_EQ(r.presets[0].params,
+            (Params{{"k", 1.5}, {"with space", 2.0}, {"k", 3.0}, {"dup", 4.0}, {"dup", 5.0}}));
+  // A name holding a TAB shifts the fields: the instrument field takes "bed", the items
+  // "keys\tm=1".
   EXPECT_EQ(r.presets[1].name, "Tab");
   EXPECT_EQ(r.presets[1].instrument, "bed");
   EXPECT_EQ(r.presets[1].params, (Params{{"keys\tm", 1.0}}));

@@ -47,8 +47,9 @@ class PackDir {
  public:
   PackDir() {
     static std::atomic<int> counter{0};
-    path_ = fs::path(::testing::TempDir()) /
-            ("tarnu-pack-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
+    path_ =
+        fs::path(::testing::TempDir()) /
+        ("tarnu-pack-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
     fs::remove_all(path_);
     fs::create_directories(path_);
   }
@@ -57,20 +58,24 @@ class PackDir {
     fs::remove_all(path_, ignored);
   }
   std::string path() const { return path_.string(); }
-  void write(const std::string& name, const std::string& text) const { write(name, Bytes(text.begin(), text.end())); }
+  void write(const std::string& name, const std::string& text) const {
+    write(name, Bytes(text.begin(), text.end()));
+  }
   void write(const std::string& name, const Bytes& bytes) const {
     const fs::path file = path_ / name;
     fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
 
  private:
   fs::path path_;
 };
 
-std::string bankJson(const std::string& assets,
-                     const std::string& rest = R"("instruments":[{"id":"inst","document":"inst.json"}])") {
+std::string bankJson(
+    const std::string& assets,
+    const std::string& rest = R"("instruments":[{"id":"inst","document":"inst.json"}])") {
   return R"({"format":"tarnu-sound-pack/v1","id":"b","assetTable":[)" + assets + "]," + rest + "}";
 }
 
@@ -105,10 +110,12 @@ TEST(SoundPackLoader, StagesTheValidGoldenPack) {
   EXPECT_EQ(bank.instrumentKind, "instruments");
 
   ASSERT_EQ(bank.positionings.size(), 2u);
-  EXPECT_EQ(bank.positionings[0].id + "|" + bank.positionings[0].name + "|" + bank.positionings[0].kind,
-            "keys|Keys|instruments");
-  EXPECT_EQ(bank.positionings[1].id + "|" + bank.positionings[1].name + "|" + bank.positionings[1].kind,
-            "pads|Pads|kits");
+  EXPECT_EQ(
+      bank.positionings[0].id + "|" + bank.positionings[0].name + "|" + bank.positionings[0].kind,
+      "keys|Keys|instruments");
+  EXPECT_EQ(
+      bank.positionings[1].id + "|" + bank.positionings[1].name + "|" + bank.positionings[1].kind,
+      "pads|Pads|kits");
 
   // "gone" has no document and "words" no numbers: both dropped; "bright" takes its id as name and
   // loses its infinite value; parameters come in key order.
@@ -121,8 +128,8 @@ TEST(SoundPackLoader, StagesTheValidGoldenPack) {
   EXPECT_EQ(bank.presets[1].name, "bright");
   EXPECT_EQ(bank.presets[1].params, (Params{{"mix.dry", 0.25}}));
 
-  // The kick (8 frames, shared by two zones) once, then the snare (stereo 24-bit, 4 frames); the hat
-  // is used by no zone of this instrument and stays out.
+  // The kick (8 frames, shared by two zones) once, then the snare (stereo 24-bit, 4 frames); the
+  // hat is used by no zone of this instrument and stays out.
   std::vector<float> arena = grid({0, 16384, 32766, -32767, -16384, 1, -1, 8192});
   const std::vector<float> snare = grid({16384, -16384, 32767, 0});
   arena.insert(arena.end(), snare.begin(), snare.end());
@@ -199,21 +206,25 @@ TEST(SoundPackLoader, GoldenPacksReportEachOutcome) {
     std::string message;
   };
   const Case cases[] = {
-      {"no-such-pack", "", 0, RuntimeBankOutcome::bankMissing, "cannot read " + kFixtures + "/no-such-pack/bank.json"},
-      {"missing-asset", "", 0, RuntimeBankOutcome::bankMissing, "asset \"snare\" file missing: samples/snare.wav"},
+      {"no-such-pack", "", 0, RuntimeBankOutcome::bankMissing,
+       "cannot read " + kFixtures + "/no-such-pack/bank.json"},
+      {"missing-asset", "", 0, RuntimeBankOutcome::bankMissing,
+       "asset \"snare\" file missing: samples/snare.wav"},
       {"hash-mismatch", "", 0, RuntimeBankOutcome::bankHashMismatch,
        "asset \"snare\" sha256 80a17946d6b3a561\xE2\x80\xA6 does not match the manifest"},
       {"malformed", "", 0, RuntimeBankOutcome::bankMalformed,
        "zone \"z1\" names asset \"tom\" which the assetTable does not declare"},
       {"unsupported-codec", "", 0, RuntimeBankOutcome::bankUnsupportedCodec,
        "asset \"hat\" codec \"flac\" is not decoded by the native runtime loader (wav only)"},
-      {"valid", "", 11, RuntimeBankOutcome::bankTooLarge, "bank needs 12 arena frames, the kernel published 11"},
+      {"valid", "", 11, RuntimeBankOutcome::bankTooLarge,
+       "bank needs 12 arena frames, the kernel published 11"},
       {"valid", "", 12, RuntimeBankOutcome::ok, ""},
       {"valid", "piano", 0, RuntimeBankOutcome::bankInstrumentUnknown,
        "bank demo-kit has no instrument or kit \"piano\" (known: keys, pads)"},
   };
   for (const Case& c : cases) {
-    const RuntimeBankLoad load = loadRuntimeBank(kFixtures + "/" + c.folder, c.capacity, c.instrument);
+    const RuntimeBankLoad load =
+        loadRuntimeBank(kFixtures + "/" + c.folder, c.capacity, c.instrument);
     EXPECT_EQ(load.outcome, c.outcome) << c.folder;
     EXPECT_EQ(load.message, c.message) << c.folder;
     if (c.outcome != RuntimeBankOutcome::ok) {
@@ -221,7 +232,8 @@ TEST(SoundPackLoader, GoldenPacksReportEachOutcome) {
     }
     // A caller that keeps no samples meets the same outcome and message.
     CollectingSink sink;
-    const RuntimeBankLoad sunk = loadRuntimeBank(kFixtures + "/" + c.folder, c.capacity, c.instrument, &sink);
+    const RuntimeBankLoad sunk =
+        loadRuntimeBank(kFixtures + "/" + c.folder, c.capacity, c.instrument, &sink);
     EXPECT_EQ(sunk.outcome, c.outcome) << c.folder;
     EXPECT_EQ(sunk.message, c.message) << c.folder;
   }
@@ -234,7 +246,8 @@ TEST(SoundPackLoader, ASinkTakesTheArenaInBoundedPiecesInsteadOfTheBank) {
   dir.write("long.wav", wav16(2, 44100, ramp));
   dir.write("short.wav", frames(7));
   dir.write("bank.json", bankJson(R"({"id":"s","path":"short.wav"},{"id":"l","path":"long.wav"})"));
-  dir.write("inst.json", instrumentJson(R"({"assetId":"l"},{"assetId":"s","startFrame":2},{"assetId":"l"})"));
+  dir.write("inst.json",
+            instrumentJson(R"({"assetId":"l"},{"assetId":"s","startFrame":2},{"assetId":"l"})"));
   const RuntimeBankLoad kept = loadRuntimeBank(dir.path(), 0, "");
   ASSERT_EQ(kept.outcome, RuntimeBankOutcome::ok) << kept.message;
   CollectingSink sink;
@@ -254,9 +267,15 @@ TEST(SoundPackLoader, ASinkTakesTheArenaInBoundedPiecesInsteadOfTheBank) {
 }
 
 TEST(SoundPackLoader, OutcomeNames) {
-  const char* const names[] = {"ok",           "bank-missing",          "bank-hash-mismatch",     "bank-malformed",
-                               "bank-unsupported-codec", "bank-too-large", "bank-instrument-unknown"};
-  for (int i = 0; i < 7; ++i) EXPECT_STREQ(runtimeBankOutcomeName(static_cast<RuntimeBankOutcome>(i)), names[i]);
+  const char* const names[] = {"ok",
+                               "bank-missing",
+                               "bank-hash-mismatch",
+                               "bank-malformed",
+                               "bank-unsupported-codec",
+                               "bank-too-large",
+                               "bank-instrument-unknown"};
+  for (int i = 0; i < 7; ++i)
+    EXPECT_STREQ(runtimeBankOutcomeName(static_cast<RuntimeBankOutcome>(i)), names[i]);
   EXPECT_STREQ(runtimeBankOutcomeName(static_cast<RuntimeBankOutcome>(7)), "bank-missing");
   EXPECT_STREQ(runtimeBankOutcomeName(static_cast<RuntimeBankOutcome>(255)), "bank-missing");
 }
@@ -275,11 +294,14 @@ TEST(SoundPackLoader, ManifestFailures) {
       {"[]", "bank.json is not a JSON object"},
       {"{\"format\":\"tarnu-sound-pack/v1\",}", "bank.json is not a JSON object"},
       {"{}", "bank.json format is \"\", expected tarnu-sound-pack/v1"},
-      {R"({"format":"tarnu-sound-pack/v2"})", "bank.json format is \"tarnu-sound-pack/v2\", expected tarnu-sound-pack/v1"},
+      {R"({"format":"tarnu-sound-pack/v2"})",
+       "bank.json format is \"tarnu-sound-pack/v2\", expected tarnu-sound-pack/v1"},
       {R"({"format":"tarnu-sound-pack/v1","id":""})", "bank.json declares no id"},
       {R"({"format":"tarnu-sound-pack/v1","id":7})", "bank.json declares no id"},
-      {R"({"format":"tarnu-sound-pack/v1","id":"b","assetTable":[]})", "bank.json declares no assetTable"},
-      {R"({"format":"tarnu-sound-pack/v1","id":"b","assetTable":{}})", "bank.json declares no assetTable"},
+      {R"({"format":"tarnu-sound-pack/v1","id":"b","assetTable":[]})",
+       "bank.json declares no assetTable"},
+      {R"({"format":"tarnu-sound-pack/v1","id":"b","assetTable":{}})",
+       "bank.json declares no assetTable"},
       {bankJson(R"({"id":"a"})"), "assetTable entry missing id or path"},
       {bankJson(R"({"path":"a.wav"})"), "assetTable entry missing id or path"},
   };
@@ -298,10 +320,17 @@ TEST(SoundPackLoader, AssetPathsMustStayInsideThePack) {
   // A file just outside the pack that an escaping path would reach.
   PackDir outside;
   outside.write("x.wav", frames(4));
-  const std::string escapes[] = {"../x.wav", "/x.wav", "a/../b.wav", "a\\b.wav", "..", "a/..",
+  const std::string escapes[] = {"../x.wav",
+                                 "/x.wav",
+                                 "a/../b.wav",
+                                 "a\\b.wav",
+                                 "..",
+                                 "a/..",
                                  "../" + fs::path(outside.path()).filename().string() + "/x.wav"};
   for (const std::string& path : escapes) {
-    dir.write("bank.json", bankJson(R"({"id":"x","path":")" + (path == "a\\b.wav" ? std::string("a\\\\b.wav") : path) + "\"}"));
+    dir.write("bank.json",
+              bankJson(R"({"id":"x","path":")" +
+                       (path == "a\\b.wav" ? std::string("a\\\\b.wav") : path) + "\"}"));
     const RuntimeBankLoad load = loadRuntimeBank(dir.path(), 0, "");
     EXPECT_EQ(load.outcome, RuntimeBankOutcome::bankMalformed) << path;
     EXPECT_EQ(load.message, "asset \"x\" path escapes the bank directory") << path;
@@ -310,8 +339,9 @@ TEST(SoundPackLoader, AssetPathsMustStayInsideThePack) {
     dir.write("a/..b/placeholder", std::string());
     dir.write("bank.json", bankJson(R"({"id":"x","path":")" + std::string(path) + "\"}"));
     const RuntimeBankLoad load = loadRuntimeBank(dir.path(), 0, "");
-    EXPECT_EQ(load.outcome, path == std::string("a/..b/../b.wav") ? RuntimeBankOutcome::bankMalformed
-                                                                    : RuntimeBankOutcome::ok)
+    EXPECT_EQ(load.outcome, path == std::string("a/..b/../b.wav")
+                                ? RuntimeBankOutcome::bankMalformed
+                                : RuntimeBankOutcome::ok)
         << path << ": " << load.message;
   }
 }
@@ -337,8 +367,10 @@ TEST(SoundPackLoader, AssetSizeAndDigestChecks) {
       {R"("bytes":-1)", RuntimeBankOutcome::ok, ""},
       {R"("bytes":"12")", RuntimeBankOutcome::ok, ""},
       {R"("bytes":nan)", RuntimeBankOutcome::ok, ""},
-      {R"("bytes":999)", RuntimeBankOutcome::bankHashMismatch, "asset \"a\" is 1000 bytes, manifest declares 999"},
-      {R"("bytes":1e400)", RuntimeBankOutcome::bankHashMismatch, "asset \"a\" is 1000 bytes, manifest declares inf"},
+      {R"("bytes":999)", RuntimeBankOutcome::bankHashMismatch,
+       "asset \"a\" is 1000 bytes, manifest declares 999"},
+      {R"("bytes":1e400)", RuntimeBankOutcome::bankHashMismatch,
+       "asset \"a\" is 1000 bytes, manifest declares inf"},
       {R"("bytes":1e20)", RuntimeBankOutcome::bankHashMismatch,
        "asset \"a\" is 1000 bytes, manifest declares 100000000000000000000"},
       {R"("bytes":1001,"sha256":")" + wrong + "\"", RuntimeBankOutcome::bankHashMismatch,
@@ -364,7 +396,8 @@ TEST(SoundPackLoader, EveryAssetIsVerifiedAndLaterEntriesReplace) {
   dir.write("b.wav", frames(5));
   dir.write("inst.json", instrumentJson(R"({"assetId":"a"})"));
   // An asset no zone uses still has to be there.
-  dir.write("bank.json", bankJson(R"({"id":"a","path":"a.wav"},{"id":"unused","path":"gone.wav"})"));
+  dir.write("bank.json",
+            bankJson(R"({"id":"a","path":"a.wav"},{"id":"unused","path":"gone.wav"})"));
   EXPECT_EQ(loadRuntimeBank(dir.path(), 0, "").message, "asset \"unused\" file missing: gone.wav");
   // The second entry for "a" wins; entries that are not objects are skipped.
   dir.write("bank.json", bankJson(R"(1,{"id":"a","path":"a.wav"},"x",{"id":"a","path":"b.wav"})"));
@@ -387,32 +420,39 @@ TEST(SoundPackLoader, ChoosesTheInstrument) {
   };
   const Case cases[] = {
       {"first kit when no instrument has a document",
-       R"("instruments":[{"id":"keys"}],"kits":[{"id":"pads","name":"Pads","document":"inst.json"}])", "",
-       RuntimeBankOutcome::ok, "pads|Pads|kits"},
-      {"entry without id", R"("instruments":[{"name":"Nameless","document":"inst.json"},{"id":"k","document":"inst.json"}])",
+       R"("instruments":[{"id":"keys"}],"kits":[{"id":"pads","name":"Pads","document":"inst.json"}])",
+       "", RuntimeBankOutcome::ok, "pads|Pads|kits"},
+      {"entry without id",
+       R"("instruments":[{"name":"Nameless","document":"inst.json"},{"id":"k","document":"inst.json"}])",
        "", RuntimeBankOutcome::ok, "|Nameless|instruments"},
-      {"requested kit", R"("instruments":[{"id":"k","document":"inst.json"}],"kits":[{"id":"p","document":"inst.json"}])",
+      {"requested kit",
+       R"("instruments":[{"id":"k","document":"inst.json"}],"kits":[{"id":"p","document":"inst.json"}])",
        "p", RuntimeBankOutcome::ok, "p||kits"},
       {"unknown with list",
-       R"("instruments":[{"id":"keys","document":"inst.json"}],"kits":[{"id":"pads","document":"inst.json"}])", "piano",
-       RuntimeBankOutcome::bankInstrumentUnknown, "bank b has no instrument or kit \"piano\" (known: keys, pads)"},
+       R"("instruments":[{"id":"keys","document":"inst.json"}],"kits":[{"id":"pads","document":"inst.json"}])",
+       "piano", RuntimeBankOutcome::bankInstrumentUnknown,
+       "bank b has no instrument or kit \"piano\" (known: keys, pads)"},
       {"unknown with none listed", R"("instruments":[{"document":"inst.json"}])", "piano",
-       RuntimeBankOutcome::bankInstrumentUnknown, "bank b has no instrument or kit \"piano\" (the bank lists none)"},
-      {"match without document", R"("instruments":[{"id":"piano"}])", "piano", RuntimeBankOutcome::bankInstrumentUnknown,
+       RuntimeBankOutcome::bankInstrumentUnknown,
+       "bank b has no instrument or kit \"piano\" (the bank lists none)"},
+      {"match without document", R"("instruments":[{"id":"piano"}])", "piano",
+       RuntimeBankOutcome::bankInstrumentUnknown,
        "bank b has no instrument or kit \"piano\" (known: piano)"},
-      {"nothing readable", R"("instruments":[{"id":"k"}],"kits":"none")", "", RuntimeBankOutcome::bankMalformed,
-       "bank.json names no readable instrument/kit document"},
-      {"document escapes", R"("instruments":[{"id":"k","document":"../inst.json"}])", "", RuntimeBankOutcome::bankMalformed,
-       "bank.json names no readable instrument/kit document"},
-      {"document missing", R"("instruments":[{"id":"k","document":"sub/none.json"}])", "", RuntimeBankOutcome::bankMissing,
-       "instrument document missing: sub/none.json"},
+      {"nothing readable", R"("instruments":[{"id":"k"}],"kits":"none")", "",
+       RuntimeBankOutcome::bankMalformed, "bank.json names no readable instrument/kit document"},
+      {"document escapes", R"("instruments":[{"id":"k","document":"../inst.json"}])", "",
+       RuntimeBankOutcome::bankMalformed, "bank.json names no readable instrument/kit document"},
+      {"document missing", R"("instruments":[{"id":"k","document":"sub/none.json"}])", "",
+       RuntimeBankOutcome::bankMissing, "instrument document missing: sub/none.json"},
   };
   for (const Case& c : cases) {
     dir.write("bank.json", bankJson(asset, c.lists));
     const RuntimeBankLoad load = loadRuntimeBank(dir.path(), 0, c.request);
     EXPECT_EQ(load.outcome, c.outcome) << c.name;
     if (load.outcome == RuntimeBankOutcome::ok) {
-      EXPECT_EQ(load.bank.instrumentId + "|" + load.bank.instrumentName + "|" + load.bank.instrumentKind, c.chosen)
+      EXPECT_EQ(
+          load.bank.instrumentId + "|" + load.bank.instrumentName + "|" + load.bank.instrumentKind,
+          c.chosen)
           << c.name;
     } else {
       EXPECT_EQ(load.message, c.chosen) << c.name;
@@ -423,7 +463,8 @@ TEST(SoundPackLoader, ChoosesTheInstrument) {
 TEST(SoundPackLoader, InstrumentDocumentFailures) {
   PackDir dir;
   dir.write("a.wav", frames(2));
-  dir.write("empty.wav", riff({chunk("fmt ", fmtBody(1, 1, 48000, 16)), chunk("data", {}), chunk("junk", Bytes(20, 0))}));
+  dir.write("empty.wav", riff({chunk("fmt ", fmtBody(1, 1, 48000, 16)), chunk("data", {}),
+                               chunk("junk", Bytes(20, 0))}));
   dir.write("bank.json", bankJson(R"({"id":"a","path":"a.wav"},{"id":"e","path":"empty.wav"})"));
   struct Case {
     std::string document;
@@ -434,13 +475,16 @@ TEST(SoundPackLoader, InstrumentDocumentFailures) {
       {"[1]", RuntimeBankOutcome::bankMalformed, "instrument document is not a JSON object"},
       {R"({"zones":[{}]})", RuntimeBankOutcome::bankMalformed,
        "instrument document format is \"\", expected tarnu-sampler-instrument/v1"},
-      {instrumentJson(""), RuntimeBankOutcome::bankMalformed, "instrument document declares no zones"},
+      {instrumentJson(""), RuntimeBankOutcome::bankMalformed,
+       "instrument document declares no zones"},
       {R"({"format":"tarnu-sampler-instrument/v1","zones":{}})", RuntimeBankOutcome::bankMalformed,
        "instrument document declares no zones"},
-      {instrumentJson(R"(1,"two")"), RuntimeBankOutcome::bankMalformed, "bank staged no zones or no samples"},
+      {instrumentJson(R"(1,"two")"), RuntimeBankOutcome::bankMalformed,
+       "bank staged no zones or no samples"},
       {instrumentJson(R"({"id":"z","assetId":"a"},{"id":"q"})"), RuntimeBankOutcome::bankMalformed,
        "zone \"q\" names asset \"\" which the assetTable does not declare"},
-      {instrumentJson(R"({"assetId":"e"})"), RuntimeBankOutcome::bankUnsupportedCodec, "asset \"e\": no data chunk"},
+      {instrumentJson(R"({"assetId":"e"})"), RuntimeBankOutcome::bankUnsupportedCodec,
+       "asset \"e\": no data chunk"},
   };
   for (const Case& c : cases) {
     dir.write("inst.json", c.document);
@@ -461,19 +505,22 @@ TEST(SoundPackLoader, PresetsAreSkippedNeverFatal) {
   PackDir outside;
   outside.write("p.json", R"({"params":{"a":1}})");
   const std::string escape = "../" + fs::path(outside.path()).filename().string() + "/p.json";
-  dir.write("bank.json",
-            bankJson(R"({"id":"a","path":"a.wav"})",
-                     R"("instruments":[{"id":"i","document":"inst.json"}],"presets":[)"
-                     R"({"id":"one","name":"","document":"p/good.json"},)"
-                     R"({"id":"","document":"p/good.json"},)"
-                     R"({"id":"nodoc"},)"
-                     R"({"id":"gone","document":"p/none.json"},)"
-                     R"({"id":"strings","document":"p/strings.json"},)"
-                     R"({"id":"array","document":"p/array.json"},)"
-                     R"({"id":"bad","document":"p/bad.json"},)"
-                     R"({"id":"escape","document":")" + escape + R"("},)"
-                     R"("not an object",)"
-                     R"({"id":"two","name":"Two","instrument":"i","document":"p/good.json"}])"));
+  dir.write(
+      "bank.json",
+      bankJson(R"({"id":"a","path":"a.wav"})",
+               R"("instruments":[{"id":"i","document":"inst.json"}],"presets":[)"
+               R"({"id":"one","name":"","document":"p/good.json"},)"
+               R"({"id":"","document":"p/good.json"},)"
+               R"({"id":"nodoc"},)"
+               R"({"id":"gone","document":"p/none.json"},)"
+               R"({"id":"strings","document":"p/strings.json"},)"
+               R"({"id":"array","document":"p/array.json"},)"
+               R"({"id":"bad","document":"p/bad.json"},)"
+               R"({"id":"escape","document":")" +
+                   escape +
+                   R"("},)"
+                   R"("not an object",)"
+                   R"({"id":"two","name":"Two","instrument":"i","document":"p/good.json"}])"));
   const RuntimeBankLoad load = loadRuntimeBank(dir.path(), 0, "");
   ASSERT_EQ(load.outcome, RuntimeBankOutcome::ok) << load.message;
   ASSERT_EQ(load.bank.presets.size(), 2u);
@@ -520,17 +567,21 @@ TEST(SoundPackLoader, ZoneLoops) {
   const Case cases[] = {
       {R"("loopMode":"forward","loopStartFrame":20,"loopEndFrame":120,"loopCrossfadeFrames":30,"startFrame":10)",
        1, 10, 110, 30, 20, 120, 30},
-      {R"("loopMode":"forward","loopStartFrame":0,"loopEndFrame":100,"startFrame":10)", 0, 0, 0, 0, 0, 100, kUnset},
-      {R"("loopMode":"pingpong","loopStartFrame":0,"loopEndFrame":100)", 0, 0, 0, 0, kUnset, kUnset, kUnset},
-      {R"("loopMode":"forward","loopStartFrame":0,"loopEndFrame":100,"loopCrossfadeFrames":101)", 1, 0, 100, 0, 0,
-       100, 101},
-      {R"("loopMode":"forward","loopStartFrame":0,"loopEndFrame":100,"loopCrossfadeFrames":"5")", 1, 0, 100, 0, 0, 100,
-       0},
+      {R"("loopMode":"forward","loopStartFrame":0,"loopEndFrame":100,"startFrame":10)", 0, 0, 0, 0,
+       0, 100, kUnset},
+      {R"("loopMode":"pingpong","loopStartFrame":0,"loopEndFrame":100)", 0, 0, 0, 0, kUnset, kUnset,
+       kUnset},
+      {R"("loopMode":"forward","loopStartFrame":0,"loopEndFrame":100,"loopCrossfadeFrames":101)", 1,
+       0, 100, 0, 0, 100, 101},
+      {R"("loopMode":"forward","loopStartFrame":0,"loopEndFrame":100,"loopCrossfadeFrames":"5")", 1,
+       0, 100, 0, 0, 100, 0},
       {R"("loopMode":"forward","loopStartFrame":50,"loopEndFrame":50)", 0, 0, 0, 0, 50, 50, kUnset},
       {R"("loopMode":"forward","loopStartFrame":0,"loopEndFrame":201)", 0, 0, 0, 0, 0, 201, kUnset},
-      {R"("loopMode":"forward","loopStartFrame":0,"loopEndFrame":100,"endFrame":50)", 0, 0, 0, 0, 0, 100, kUnset},
+      {R"("loopMode":"forward","loopStartFrame":0,"loopEndFrame":100,"endFrame":50)", 0, 0, 0, 0, 0,
+       100, kUnset},
       {R"("loopMode":"forward","loopStartFrame":"x","loopEndFrame":200)", 1, 0, 200, 0, 0, 200, 0},
-      {R"("loopMode":"forward","loopStartFrame":null,"loopEndFrame":200)", 0, 0, 0, 0, kUnset, kUnset, kUnset},
+      {R"("loopMode":"forward","loopStartFrame":null,"loopEndFrame":200)", 0, 0, 0, 0, kUnset,
+       kUnset, kUnset},
       {R"("loopMode":"forward","loopEndFrame":200)", 0, 0, 0, 0, kUnset, kUnset, kUnset},
   };
   for (const Case& c : cases) {
@@ -553,7 +604,9 @@ TEST(SoundPackLoader, ArenaPlacesEachAssetOnceWithinTheLimit) {
   dir.write("a.wav", frames(600));
   dir.write("b.wav", frames(600));
   dir.write("bank.json", bankJson(R"({"id":"a","path":"a.wav"},{"id":"b","path":"b.wav"})"));
-  dir.write("inst.json", instrumentJson(R"({"id":"1","assetId":"b"},{"id":"2","assetId":"a"},{"id":"3","assetId":"b"})"));
+  dir.write("inst.json",
+            instrumentJson(
+                R"({"id":"1","assetId":"b"},{"id":"2","assetId":"a"},{"id":"3","assetId":"b"})"));
   const RuntimeBankLoad tooLarge = loadRuntimeBank(dir.path(), 1000, "");
   EXPECT_EQ(tooLarge.outcome, RuntimeBankOutcome::bankTooLarge);
   EXPECT_EQ(tooLarge.message, "bank needs 1200 arena frames, the kernel published 1000");
@@ -566,8 +619,10 @@ TEST(SoundPackLoader, ArenaPlacesEachAssetOnceWithinTheLimit) {
 }
 
 TEST(Sha256Hex, KnownDigests) {
-  EXPECT_EQ(sha256Hex(nullptr, 0), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(sha256Hex("abc", 3), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256Hex(nullptr, 0),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(sha256Hex("abc", 3),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   const std::string million(1000000, 'a');
   EXPECT_EQ(sha256Hex(million.data(), million.size()),
             "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");

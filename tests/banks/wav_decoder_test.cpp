@@ -47,18 +47,22 @@ TEST(WavDecoder, DecodesEachAcceptedFormatOntoTheGrid) {
     std::vector<float> samples;
   };
   const Case cases[] = {
-      {"16-bit mono", wav16(1, 44100, {0, 16384, 32767, -32768, 1, -1}), grid({0, 16384, 32766, -32767, 1, -1})},
+      {"16-bit mono", wav16(1, 44100, {0, 16384, 32767, -32768, 1, -1}),
+       grid({0, 16384, 32766, -32767, 1, -1})},
       {"16-bit stereo averages", wav16(2, 48000, {16384, -16384, 16384, 16384, 32767, 32767}),
        grid({0, 16384, 32766})},
       {"24-bit mono", riff({chunk("fmt ", fmtBody(1, 1, 48000, 24)), chunk("data", pcm24)}),
        grid({16384, -32767, 32767, 0})},
-      {"float mono", riff({chunk("fmt ", fmtBody(3, 1, 48000, 32)),
-                           chunk("data", float32({0.25f, 2.0f, -2.0f, std::numeric_limits<float>::infinity(),
-                                                  -std::numeric_limits<float>::infinity()}))}),
+      {"float mono",
+       riff({chunk("fmt ", fmtBody(3, 1, 48000, 32)),
+             chunk("data", float32({0.25f, 2.0f, -2.0f, std::numeric_limits<float>::infinity(),
+                                    -std::numeric_limits<float>::infinity()}))}),
        grid({8192, 32767, -32768, 32767, -32768})},
-      {"extensible PCM", riff({chunk("fmt ", extensibleFmtBody(1, 48000, 16, 1)), chunk("data", pcm16({16384}))}),
+      {"extensible PCM",
+       riff({chunk("fmt ", extensibleFmtBody(1, 48000, 16, 1)), chunk("data", pcm16({16384}))}),
        grid({16384})},
-      {"extensible float", riff({chunk("fmt ", extensibleFmtBody(1, 48000, 32, 3)), chunk("data", float32({-1.0f}))}),
+      {"extensible float",
+       riff({chunk("fmt ", extensibleFmtBody(1, 48000, 32, 3)), chunk("data", float32({-1.0f}))}),
        grid({-32767})},
   };
   for (const Case& c : cases) {
@@ -67,8 +71,9 @@ TEST(WavDecoder, DecodesEachAcceptedFormatOntoTheGrid) {
 }
 
 TEST(WavDecoder, NanSamplesStayNan) {
-  const WavAudio audio = decoded(riff({chunk("fmt ", fmtBody(3, 1, 48000, 32)),
-                                       chunk("data", float32({std::numeric_limits<float>::quiet_NaN()}))}));
+  const WavAudio audio =
+      decoded(riff({chunk("fmt ", fmtBody(3, 1, 48000, 32)),
+                    chunk("data", float32({std::numeric_limits<float>::quiet_NaN()}))}));
   ASSERT_EQ(audio.samples.size(), 1u);
   EXPECT_TRUE(std::isnan(audio.samples[0]));
 }
@@ -93,12 +98,15 @@ TEST(WavDecoder, RefusesWithTheReason) {
       {"too short", shortFile, "not a RIFF/WAVE file"},
       {"no WAVE mark", notWave, "not a RIFF/WAVE file"},
       {"no data", riff({fmt16, chunk("LIST", Bytes(24, 0))}), "no data chunk"},
-      {"empty data", riff({fmt16, chunk("data", {}), chunk("junk", Bytes(20, 0))}), "no data chunk"},
-      {"three channels", riff({chunk("fmt ", fmtBody(1, 3, 48000, 16)), chunk("data", pcm16({1, 2, 3}))}),
+      {"empty data", riff({fmt16, chunk("data", {}), chunk("junk", Bytes(20, 0))}),
+       "no data chunk"},
+      {"three channels",
+       riff({chunk("fmt ", fmtBody(1, 3, 48000, 16)), chunk("data", pcm16({1, 2, 3}))}),
        "unsupported channel count 3"},
       {"no format chunk", riff({chunk("data", pcm16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))}),
        "unsupported channel count 0"},
-      {"one byte of 16-bit data", riff({fmt16, chunk("data", Bytes{1}), chunk("junk", Bytes(20, 0))}),
+      {"one byte of 16-bit data",
+       riff({fmt16, chunk("data", Bytes{1}), chunk("junk", Bytes(20, 0))}),
        "empty or unreadable data chunk"},
       {"4-bit samples", riff({chunk("fmt ", fmtBody(1, 1, 48000, 4)), chunk("data", Bytes(20, 0))}),
        "empty or unreadable data chunk"},
@@ -108,12 +116,14 @@ TEST(WavDecoder, RefusesWithTheReason) {
        "unsupported WAV format tag 1 / 32-bit"},
       {"64-bit float", riff({chunk("fmt ", fmtBody(3, 1, 48000, 64)), chunk("data", Bytes(24, 0))}),
        "unsupported WAV format tag 3 / 64-bit"},
-      {"extensible in 18 bytes", riff({chunk("fmt ", [] {
-                                         Bytes b = fmtBody(0xFFFE, 1, 48000, 16);
-                                         putU16(b, 0);
-                                         return b;
-                                       }()),
-                                       chunk("data", pcm16({1, 2, 3, 4, 5, 6, 7, 8}))}),
+      {"extensible in 18 bytes",
+       riff({chunk("fmt ",
+                   [] {
+                     Bytes b = fmtBody(0xFFFE, 1, 48000, 16);
+                     putU16(b, 0);
+                     return b;
+                   }()),
+             chunk("data", pcm16({1, 2, 3, 4, 5, 6, 7, 8}))}),
        "unsupported WAV format tag 65534 / 16-bit"},
   };
   for (const Case& c : cases) EXPECT_EQ(refusal(c.file), c.error) << c.name;
@@ -122,12 +132,13 @@ TEST(WavDecoder, RefusesWithTheReason) {
 TEST(WavDecoder, ChunkScanOrderPaddingAndTruncation) {
   const Bytes fmt16 = chunk("fmt ", fmtBody(1, 1, 48000, 16));
   // Data before the format, behind an odd-sized chunk with its pad byte.
-  EXPECT_EQ(decoded(riff({chunk("odd ", Bytes(3, 7)), chunk("data", pcm16({16384, 8192, 0, 0, 0, 0, 0, 0, 0, 0})),
-                          fmt16}))
+  EXPECT_EQ(decoded(riff({chunk("odd ", Bytes(3, 7)),
+                          chunk("data", pcm16({16384, 8192, 0, 0, 0, 0, 0, 0, 0, 0})), fmt16}))
                 .samples.size(),
             10u);
   // A later data chunk replaces an earlier one.
-  EXPECT_EQ(decoded(riff({fmt16, chunk("data", pcm16({1, 1, 1, 1, 1, 1, 1, 1})), chunk("data", pcm16({16384}))}))
+  EXPECT_EQ(decoded(riff({fmt16, chunk("data", pcm16({1, 1, 1, 1, 1, 1, 1, 1})),
+                          chunk("data", pcm16({16384}))}))
                 .samples,
             grid({16384}));
   // A data chunk declared longer than the file keeps its whole frames; the half frame is dropped.
@@ -135,11 +146,12 @@ TEST(WavDecoder, ChunkScanOrderPaddingAndTruncation) {
   cut.push_back(0x40);
   EXPECT_EQ(decoded(cut).samples, grid({16384, 8192, 0, 0, 0, 0, 0, 0, 0}));
   // Another chunk that runs past the end stops the scan; the data found before it still counts.
-  Bytes tail = riff({fmt16, chunk("data", pcm16({8192, 0, 0, 0, 0, 0, 0, 0, 0, 0})), chunk("LIST", Bytes(4, 0), 99)});
+  Bytes tail = riff({fmt16, chunk("data", pcm16({8192, 0, 0, 0, 0, 0, 0, 0, 0, 0})),
+                     chunk("LIST", Bytes(4, 0), 99)});
   EXPECT_EQ(decoded(tail).samples.size(), 10u);
   // A format chunk hidden behind the overlong chunk is never seen.
-  EXPECT_EQ(refusal(riff({chunk("data", pcm16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})), chunk("LIST", Bytes(4, 0), 99),
-                          fmt16})),
+  EXPECT_EQ(refusal(riff({chunk("data", pcm16({1, 2, 3, 4, 5, 6, 7, 8, 9, 10})),
+                          chunk("LIST", Bytes(4, 0), 99), fmt16})),
             "unsupported channel count 0");
 }
 

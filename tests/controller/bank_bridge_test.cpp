@@ -114,7 +114,8 @@ TEST_F(BankBridgeTest, NotedPresetIsCutInTheFactsButWholeForTheProcessor) {
 
 TEST_F(BankBridgeTest, BankRequestGoesToTheProcessorAndItsReplyReachesThePage) {
   rig.open();
-  post(R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/keys","sha256":"ab","instrument":"piano"})");
+  post(
+      R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/keys","sha256":"ab","instrument":"piano"})");
   const auto requests = rig.peer.withId("tarnu.loadRuntimeBank");
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].json, "user-folder\n/packs/keys\nab\npiano");
@@ -124,7 +125,8 @@ TEST_F(BankBridgeTest, BankRequestGoesToTheProcessorAndItsReplyReachesThePage) {
   EXPECT_EQ(rig.deliver("tarnu.runtimeBankResult", &reply), kResultOk);
   const auto states = rig.pageOf("tarnu.bankState");
   ASSERT_EQ(states.size(), 1u);
-  EXPECT_NE(states[0].find(R"(,"error":{"code":"bank-too-large","requestedId":"piano"}})"), std::string::npos)
+  EXPECT_NE(states[0].find(R"(,"error":{"code":"bank-too-large","requestedId":"piano"}})"),
+            std::string::npos)
       << states[0];
   // A reply without its payload changes nothing.
   EXPECT_EQ(rig.deliver("tarnu.runtimeBankResult"), kResultOk);
@@ -134,12 +136,16 @@ TEST_F(BankBridgeTest, BankRequestGoesToTheProcessorAndItsReplyReachesThePage) {
 TEST_F(BankBridgeTest, WithoutAMessageObjectTheRequestIsAnsweredMissingAtOnce) {
   // Never initialized: there is no host to make message objects.
   rig.ctl->setBridgeSink([this](const std::string& text) { rig.page.push_back(text); });
-  post(R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/keys","instrument":"piano"})");
+  post(
+      R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/keys","instrument":"piano"})");
   post(R"({"type":"tarnu.loadBank","source":"user-folder","bankPath":"/packs/keys"})");
   const auto states = rig.pageOf("tarnu.bankState");
   ASSERT_EQ(states.size(), 2u);
-  EXPECT_NE(states[0].find(R"("error":{"code":"missing","requestedId":"piano"})"), std::string::npos) << states[0];
-  EXPECT_NE(states[1].find(R"("error":{"code":"missing","requestedId":"/packs/keys"})"), std::string::npos)
+  EXPECT_NE(states[0].find(R"("error":{"code":"missing","requestedId":"piano"})"),
+            std::string::npos)
+      << states[0];
+  EXPECT_NE(states[1].find(R"("error":{"code":"missing","requestedId":"/packs/keys"})"),
+            std::string::npos)
       << states[1];
 }
 
@@ -193,10 +199,12 @@ TEST_F(BankBridgeTest, RestoresWithoutPadsClearThemAndReportTheBankState) {
   for (const Case& c : cases) {
     Rig r;
     r.open();
-    const std::string set = std::string(R"({"type":"tarnu.setPadOverrides","pads":)") + kPadMap + "}";
+    const std::string set =
+        std::string(R"({"type":"tarnu.setPadOverrides","pads":)") + kPadMap + "}";
     r.ctl->handleBridgeMessage(set.data(), set.size());
     r.page.clear();
-    EXPECT_EQ(c.component ? r.restoreComponent(c.text) : r.restoreController(c.text), kResultOk) << c.name;
+    EXPECT_EQ(c.component ? r.restoreComponent(c.text) : r.restoreController(c.text), kResultOk)
+        << c.name;
     const auto states = r.pageOf("tarnu.bankState");
     ASSERT_EQ(states.size(), 1u) << c.name;
     EXPECT_EQ(reasonOf(states[0]), "restore") << c.name;
@@ -207,7 +215,8 @@ TEST_F(BankBridgeTest, RestoresWithoutPadsClearThemAndReportTheBankState) {
   // A component state that carries pads hands them over.
   Rig r;
   r.open();
-  EXPECT_EQ(r.restoreComponent(std::string(R"({"sampler":{"v":1,"pads":)") + kPadMap + "}}"), kResultOk);
+  EXPECT_EQ(r.restoreComponent(std::string(R"({"sampler":{"v":1,"pads":)") + kPadMap + "}}"),
+            kResultOk);
   ASSERT_EQ(r.pageOf("tarnu.bankState").size(), 1u);
   EXPECT_EQ(bankStatePads(r.pageOf("tarnu.bankState")[0]), kPadMap);
 }
@@ -234,8 +243,10 @@ TEST_F(BankBridgeTest, PageStateRestoreSendsItsPadsToTheProcessorFirst) {
 TEST_F(BankBridgeTest, BankMessagesAreAnsweredThroughThePage) {
   rig.open();
   post(R"({"type":"tarnu.pickFolder"})");
-  EXPECT_EQ(rig.pageOf("tarnu.folderPicked"),
-            std::vector<std::string>{R"({"type":"tarnu.folderPicked","ok":false,"error":"this build has no folder picker"})"});
+  EXPECT_EQ(
+      rig.pageOf("tarnu.folderPicked"),
+      std::vector<std::string>{
+          R"({"type":"tarnu.folderPicked","ok":false,"error":"this build has no folder picker"})"});
   post(R"({"type":"tarnu.getBankState"})");
   ASSERT_EQ(rig.pageOf("tarnu.bankState").size(), 1u);
   EXPECT_EQ(reasonOf(rig.pageOf("tarnu.bankState")[0]), "query");

@@ -18,8 +18,13 @@ TEST(Base64, EncodesRfcVectors) {
   const struct {
     const char* in;
     const char* out;
-  } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-               {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="},
+               {"fooba", "Zm9vYmE="},
+               {"foobar", "Zm9vYmFy"}};
   for (const auto& c : cases) EXPECT_EQ(encode(c.in), c.out);
   EXPECT_EQ(encode(std::string("\xff\xfe\x00", 3)), "//4A");
 }
@@ -30,7 +35,8 @@ TEST(Base64, DigitTable) {
   EXPECT_EQ(tarnu::base64Digit('9'), 61);
   EXPECT_EQ(tarnu::base64Digit('+'), 62);
   EXPECT_EQ(tarnu::base64Digit('/'), 63);
-  for (char c : {'=', '-', '_', ' ', '\0', static_cast<char>(0xC3)}) EXPECT_EQ(tarnu::base64Digit(c), -1);
+  for (char c : {'=', '-', '_', ' ', '\0', static_cast<char>(0xC3)})
+    EXPECT_EQ(tarnu::base64Digit(c), -1);
 }
 
 TEST(Base64, RoundTripsEveryByte) {
@@ -55,12 +61,12 @@ TEST(Base64, DecodeAcceptsAndRejects) {
       {"QUI=", true, "AB"},
       {"QUJD", true, "ABC"},
       {"QUJDRA==", true, "ABCD"},
-      {"QUJDRA", false, nullptr},     // length 6
-      {"QQ==QUJD", false, nullptr},   // "=" in a group that is not the last
+      {"QUJDRA", false, nullptr},    // length 6
+      {"QQ==QUJD", false, nullptr},  // "=" in a group that is not the last
       {"QUJ=QUJD", false, nullptr},
-      {"=QUJ", false, nullptr},        // "=" in the first place
-      {"Q===", false, nullptr},        // "=" in the second place
-      {"QU*D", false, nullptr},        // outside the alphabet
+      {"=QUJ", false, nullptr},  // "=" in the first place
+      {"Q===", false, nullptr},  // "=" in the second place
+      {"QU*D", false, nullptr},  // outside the alphabet
       {"QUJD\n", false, nullptr},
   };
   for (const auto& c : cases) {

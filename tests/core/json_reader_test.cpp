@@ -23,13 +23,14 @@ TEST(ParseString, EscapesAndBounds) {
       {R"("\b\f\n\r\t")", true, "\b\f\n\r\t"},
       {R"("caf\u00e9!")", true, "caf\xc3\xa9!"},
       {R"("\u0001\u001F\u007f")", true, "\x01\x1f\x7f"},
-      {R"("\u20AC \ud83c\udfb5")", true, "\xe2\x82\xac \xf0\x9f\x8e\xb5"},  // a pair is one character
-      {R"("\ud83c!\udfb5")", true, "?!?"},   // lone surrogates
-      {R"("\ud83c\u0041")", true, "?A"},     // a high surrogate before no low one
+      {R"("\u20AC \ud83c\udfb5")", true,
+       "\xe2\x82\xac \xf0\x9f\x8e\xb5"},                // a pair is one character
+      {R"("\ud83c!\udfb5")", true, "?!?"},              // lone surrogates
+      {R"("\ud83c\u0041")", true, "?A"},                // a high surrogate before no low one
       {R"("a\u0000b")", true, std::string("a\0b", 3)},  // as the writer escapes a NUL
-      {R"("\u00zz")", true, "?"},             // bad digits: the four bytes go with the escape
-      {R"("\u12")", false, ""},           // the escape swallows the closing quote, the range ends
-      {"\"\\u\"\"12\"", true, "?"},        // quotes among the four bytes do not end the string
+      {R"("\u00zz")", true, "?"},    // bad digits: the four bytes go with the escape
+      {R"("\u12")", false, ""},      // the escape swallows the closing quote, the range ends
+      {"\"\\u\"\"12\"", true, "?"},  // quotes among the four bytes do not end the string
       {"\"\\q\"", true, "q"},
       {"\"raw\x01\xc3\xa9\"", true, "raw\x01\xc3\xa9"},
       {R"("unterminated)", false, ""},
@@ -57,12 +58,51 @@ TEST(ParseString, UnicodeEscapeNearEndStaysInRange) {
 // strtod on a NUL-terminated copy is the reference for the bounded reader.
 TEST(ParseNumber, MatchesStrtodOnTheSameText) {
   const char* texts[] = {
-      ".5",      "+3",        "1e3",      "0x10",     "-",        "+",        ".",          "-.5e-3x",  "5.",
-      "1e",      "1e+",       "--1",      "+-1",      "-+1",      "08",       "0x",         "0xg",      "0x.8p1",
-      "0X1P4",   "0x1p-1100", "0x1p9999", "1e400",    "-1e400",   "1e-400",   "2e-324",     "3e-324",   "1.5e308",
-      "0e99999", "inf",       "-INF",     "Infinity", "infinit",  "nan",      "NaN(abc)",   "nanx",     " \v\f7",
-      "\v-2",    "1,5",       "true",     "null",     "e5",       "4.9e-324", "123456789012345678901234567890",
-      "0.000000000000000000000000000000000000001e-290", "1000000000000000000000e290",
+      ".5",
+      "+3",
+      "1e3",
+      "0x10",
+      "-",
+      "+",
+      ".",
+      "-.5e-3x",
+      "5.",
+      "1e",
+      "1e+",
+      "--1",
+      "+-1",
+      "-+1",
+      "08",
+      "0x",
+      "0xg",
+      "0x.8p1",
+      "0X1P4",
+      "0x1p-1100",
+      "0x1p9999",
+      "1e400",
+      "-1e400",
+      "1e-400",
+      "2e-324",
+      "3e-324",
+      "1.5e308",
+      "0e99999",
+      "inf",
+      "-INF",
+      "Infinity",
+      "infinit",
+      "nan",
+      "NaN(abc)",
+      "nanx",
+      " \v\f7",
+      "\v-2",
+      "1,5",
+      "true",
+      "null",
+      "e5",
+      "4.9e-324",
+      "123456789012345678901234567890",
+      "0.000000000000000000000000000000000000001e-290",
+      "1000000000000000000000e290",
   };
   for (const char* text : texts) {
     char* endp = nullptr;
@@ -77,11 +117,13 @@ TEST(ParseNumber, MatchesStrtodOnTheSameText) {
       EXPECT_EQ(got, -12345) << text;
       continue;
     }
-    EXPECT_EQ(static_cast<size_t>(r.cur - reinterpret_cast<const unsigned char*>(s.data())), used) << text;
+    EXPECT_EQ(static_cast<size_t>(r.cur - reinterpret_cast<const unsigned char*>(s.data())), used)
+        << text;
     if (std::isnan(expected)) {
       EXPECT_TRUE(std::isnan(got)) << text;
     } else {
-      EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << " " << got << " vs " << expected;
+      EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+          << text << " " << got << " vs " << expected;
     }
   }
 }
@@ -124,9 +166,9 @@ TEST(SkipValue, AcceptsAndRejects) {
     bool ok;
   } cases[] = {
       {nested(31, "1"), true},
-      {nested(32, "1"), false},   // the number would stand at depth 33
+      {nested(32, "1"), false},  // the number would stand at depth 33
       {nested(32, ""), true},
-      {nested(33, ""), false},    // even an empty container fails at depth 33
+      {nested(33, ""), false},  // even an empty container fails at depth 33
       {"[1,2,]", false},
       {"[ \t\n ]", true},
       {"{}", true},

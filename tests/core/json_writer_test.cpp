@@ -23,7 +23,9 @@ TEST(JsonWriter, PlacesCommasThroughNestedObjectsAndArrays) {
   w.key("f").json(R"({"g":[1,2]})");
   w.key("h").boolean(false);
   w.endObject();
-  EXPECT_EQ(text, R"({"a":-7,"b":[true,null,0.5,{},[]],"c":{"d":"x","e":null},"f":{"g":[1,2]},"h":false})");
+  EXPECT_EQ(
+      text,
+      R"({"a":-7,"b":[true,null,0.5,{},[]],"c":{"d":"x","e":null},"f":{"g":[1,2]},"h":false})");
 }
 
 TEST(JsonWriter, QuotesKeysAndStringsAsTheTextHelpersDo) {
@@ -37,8 +39,14 @@ TEST(JsonWriter, QuotesKeysAndStringsAsTheTextHelpersDo) {
   expected += ']';
 
   std::string text;
-  JsonWriter(text).beginArray().beginObject().key(raw).string(raw).endObject()
-      .string(std::string_view("a\0b", 3)).endArray();
+  JsonWriter(text)
+      .beginArray()
+      .beginObject()
+      .key(raw)
+      .string(raw)
+      .endObject()
+      .string(std::string_view("a\0b", 3))
+      .endArray();
   EXPECT_EQ(text, expected);
   EXPECT_NE(text.find("\\u0000"), std::string::npos);
 }

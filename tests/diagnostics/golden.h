@@ -11,4 +11,4 @@ std::string golden(const std::string& name);
 // Writes `text` to the fixture when TARNU_UPDATE_GOLDEN is set, else compares it.
 void expectGolden(const std::string& name, const std::string& text);
 
-} // namespace tarnu::test
+}  // namespace tarnu::test

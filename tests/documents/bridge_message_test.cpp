@@ -8,7 +8,9 @@
 
 namespace {
 
-bool parse(const std::string& text, tarnu::BridgeMessage& m) { return tarnu::parseBridgeMessage(text.data(), text.size(), m); }
+bool parse(const std::string& text, tarnu::BridgeMessage& m) {
+  return tarnu::parseBridgeMessage(text.data(), text.size(), m);
+}
 
 TEST(BridgeMessage, EmptyObject) {
   tarnu::BridgeMessage m;
@@ -22,13 +24,14 @@ TEST(BridgeMessage, EmptyObject) {
 
 TEST(BridgeMessage, EveryMemberItReads) {
   tarnu::BridgeMessage m;
-  ASSERT_TRUE(parse(R"({"type":"old","type":"tarnu.setParam","path":"mix.wet","id":"p1","source":"hosted",)"
-                    R"("bankPath":"/b","url":"https://x/y.zip","sha256":"00ff","instrument":"kit","value":nan,)"
-                    R"("note":60,"velocity":0.5,"hz":30,"state":{"variation":2,"params":{"mix.wet":0.25}},)"
-                    R"("map":[{"cc":74,"path":"mix.wet"}],"pads":{"a":{"gain":2}},"pads":{"b":{"pan":1}},)"
-                    R"("feeds":["lifecycle","bogus"],"feeds":["host"],"stimulus":{"kind":"ping","at":[1]},)"
-                    R"("unknown":{"deep":[[[]]]}})",
-                    m));
+  ASSERT_TRUE(parse(
+      R"({"type":"old","type":"tarnu.setParam","path":"mix.wet","id":"p1","source":"hosted",)"
+      R"("bankPath":"/b","url":"https://x/y.zip","sha256":"00ff","instrument":"kit","value":nan,)"
+      R"("note":60,"velocity":0.5,"hz":30,"state":{"variation":2,"params":{"mix.wet":0.25}},)"
+      R"("map":[{"cc":74,"path":"mix.wet"}],"pads":{"a":{"gain":2}},"pads":{"b":{"pan":1}},)"
+      R"("feeds":["lifecycle","bogus"],"feeds":["host"],"stimulus":{"kind":"ping","at":[1]},)"
+      R"("unknown":{"deep":[[[]]]}})",
+      m));
   EXPECT_EQ(m.type, "tarnu.setParam");
   EXPECT_EQ(m.path, "mix.wet");
   EXPECT_EQ(m.id, "p1");
@@ -56,7 +59,8 @@ TEST(BridgeMessage, EveryMemberItReads) {
 
 TEST(BridgeMessage, KnownMembersOfAnotherKindAreSkipped) {
   tarnu::BridgeMessage m;
-  ASSERT_TRUE(parse(R"({"state":"s","map":{"version":1},"pads":[1],"feeds":"lifecycle","stimulus":7})", m));
+  ASSERT_TRUE(
+      parse(R"({"state":"s","map":{"version":1},"pads":[1],"feeds":"lifecycle","stimulus":7})", m));
   EXPECT_FALSE(m.hasState);
   EXPECT_FALSE(m.hasMap);
   EXPECT_FALSE(m.hasPads);
@@ -103,7 +107,8 @@ TEST(BridgeMessage, DiagnosticActionByExactType) {
   };
   for (const auto& c : cases) {
     tarnu::BridgeMessage m;
-    ASSERT_TRUE(parse(std::string(R"({"feeds":[],"type":")") + c.type + R"(","value":1})", m)) << c.type;
+    ASSERT_TRUE(parse(std::string(R"({"feeds":[],"type":")") + c.type + R"(","value":1})", m))
+        << c.type;
     EXPECT_EQ(m.diagAction, static_cast<uint8_t>(c.action)) << c.type;
   }
 }

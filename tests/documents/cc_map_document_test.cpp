@@ -10,7 +10,9 @@
 
 namespace {
 
-bool parse(const std::string& text, tarnu::CcMap& map) { return tarnu::parseCcMapJson(text.data(), text.size(), map); }
+bool parse(const std::string& text, tarnu::CcMap& map) {
+  return tarnu::parseCcMapJson(text.data(), text.size(), map);
+}
 
 std::string written(const tarnu::CcMap& map) {
   std::string s;
@@ -37,7 +39,8 @@ void expectSameBinding(const tarnu::CcBinding& a, const tarnu::CcBinding& b) {
 }
 
 TEST(CcMapRead, BareArrayAndObjectFormsAgree) {
-  const std::string bindings = R"([{"cc":74,"path":"mix.wet"},{"cc":1,"path":"sync.bpm","channel":3}])";
+  const std::string bindings =
+      R"([{"cc":74,"path":"mix.wet"},{"cc":1,"path":"sync.bpm","channel":3}])";
   tarnu::CcMap bare, wrapped;
   ASSERT_TRUE(parse(bindings, bare));
   ASSERT_TRUE(parse(R"( {"version":7,"bindings":)" + bindings + "} ", wrapped));
@@ -54,14 +57,17 @@ TEST(CcMapRead, BareArrayAndObjectFormsAgree) {
 
 TEST(CcMapRead, SecondBindingsArrayAppendsAndNonArrayIsSkipped) {
   tarnu::CcMap map;
-  ASSERT_TRUE(parse(R"({"bindings":[{"cc":1,"path":"mix.dry"}],"bindings":"x","bindings":[{"cc":2,"path":"mix.wet"}]})", map));
+  ASSERT_TRUE(parse(
+      R"({"bindings":[{"cc":1,"path":"mix.dry"}],"bindings":"x","bindings":[{"cc":2,"path":"mix.wet"}]})",
+      map));
   ASSERT_EQ(map.count, 2u);
   EXPECT_EQ(map.bindings[1].cc, 2);
 }
 
 TEST(CcMapRead, KeepsTheFirst64UsableBindings) {
   std::string text = "[";
-  for (int i = 0; i < 65; ++i) text += std::string(i ? "," : "") + "{\"cc\":" + std::to_string(i) + ",\"path\":\"mix.wet\"}";
+  for (int i = 0; i < 65; ++i)
+    text += std::string(i ? "," : "") + "{\"cc\":" + std::to_string(i) + ",\"path\":\"mix.wet\"}";
   text += "]";
   tarnu::CcMap map;
   ASSERT_TRUE(parse(text, map));
@@ -76,9 +82,9 @@ TEST(CcMapRead, BindingMembers) {
     int cc;
     int channel;
   } cases[] = {
-      {R"({"path":"mix.wet"})", false, 0, 0},                        // no cc
-      {R"({"cc":5,"path":"mix.wetter"})", false, 0, 0},             // path names no parameter
-      {R"({"cc":"5","path":"mix.wet"})", false, 0, 0},              // a string cc is skipped
+      {R"({"path":"mix.wet"})", false, 0, 0},            // no cc
+      {R"({"cc":5,"path":"mix.wetter"})", false, 0, 0},  // path names no parameter
+      {R"({"cc":"5","path":"mix.wet"})", false, 0, 0},   // a string cc is skipped
       {R"({"cc":5})", false, 0, 0},
       {R"({"cc":200.4,"path":"mix.wet"})", true, 127, 0},
       {R"({"cc":-3,"path":"mix.wet"})", true, 0, 0},
@@ -89,7 +95,8 @@ TEST(CcMapRead, BindingMembers) {
       {R"({"cc":9,"path":"mix.wet","channel":17})", true, 9, 16},
       {R"({"cc":9,"path":"mix.wet","channel":-nan})", true, 9, 0},
       {R"({"cc":9,"path":"mix.wet","channel":"2"})", true, 9, 0},
-      {R"({"cc":9,"path":"mix.wet","path":"nope"})", true, 9, 0},   // an unknown later path keeps the earlier
+      {R"({"cc":9,"path":"mix.wet","path":"nope"})", true, 9,
+       0},  // an unknown later path keeps the earlier
       {R"({"cc":9,"cc":[1],"path":"mix.wet"})", true, 9, 0},
       {R"({"cc":9,"path":"mix.wet","extra":{"deep":[1,2]}})", true, 9, 0},
   };
@@ -105,9 +112,10 @@ TEST(CcMapRead, BindingMembers) {
 
 TEST(CcMapRead, WordsAndFlags) {
   tarnu::CcMap map;
-  ASSERT_TRUE(parse(R"([{"cc":1,"path":"mix.wet","curve":"cubic","valueMode":"toggle","takeover":"scaled","enabled":0},
+  ASSERT_TRUE(parse(
+      R"([{"cc":1,"path":"mix.wet","curve":"cubic","valueMode":"toggle","takeover":"scaled","enabled":0},
                         {"cc":2,"path":"mix.wet","curve":"s-curve","takeover":"Pickup","enabled":false,"enabled":1}])",
-                    map));
+      map));
   ASSERT_EQ(map.count, 2u);
   EXPECT_EQ(map.bindings[0].curve, 0);
   EXPECT_EQ(map.bindings[0].valueMode, 4);
@@ -191,7 +199,9 @@ TEST(CcMapWrite, EmptyMapAndChangedMessage) {
   map.bindings[0].cc = 74;
   std::string s;
   tarnu::writeCcMapChangedJson(s, map);
-  EXPECT_EQ(s, R"({"type":"tarnu.ccMapChanged","map":{"version":1,"bindings":[{"cc":74,"path":"mix.wet"}]}})");
+  EXPECT_EQ(
+      s,
+      R"({"type":"tarnu.ccMapChanged","map":{"version":1,"bindings":[{"cc":74,"path":"mix.wet"}]}})");
 }
 
 TEST(CcMapWrite, LeavesOutSlotsWithoutAParameterAndStaysWithinTheMap) {

@@ -47,12 +47,13 @@ TEST(CcApplyNormalized, CurvesRangesAndKinds) {
   ranged.min = -30;
   ranged.hasMax = true;
   ranged.max = -12;
-  EXPECT_DOUBLE_EQ(tarnu::ccApplyNormalized(ranged, TARNU_PARAMS[22], 0), 0.5);   // -30 on -60..0
+  EXPECT_DOUBLE_EQ(tarnu::ccApplyNormalized(ranged, TARNU_PARAMS[22], 0), 0.5);    // -30 on -60..0
   EXPECT_DOUBLE_EQ(tarnu::ccApplyNormalized(ranged, TARNU_PARAMS[22], 127), 0.8);  // -12
   ranged.max = 40;
   EXPECT_EQ(tarnu::ccApplyNormalized(ranged, TARNU_PARAMS[22], 127), 1.0);
 
-  EXPECT_DOUBLE_EQ(tarnu::ccApplyNormalized(binding(), descriptor(TARNU_PARAM_LIST, 0, 1.5, 3), 127), 0.75);
+  EXPECT_DOUBLE_EQ(
+      tarnu::ccApplyNormalized(binding(), descriptor(TARNU_PARAM_LIST, 0, 1.5, 3), 127), 0.75);
   EXPECT_EQ(tarnu::ccApplyNormalized(binding(), descriptor(TARNU_PARAM_LIST, 0, 5, 1), 127), 0.0);
   EXPECT_EQ(tarnu::ccApplyNormalized(binding(), descriptor(TARNU_PARAM_TOGGLE, 0, 1), 63), 0.0);
   EXPECT_EQ(tarnu::ccApplyNormalized(binding(), descriptor(TARNU_PARAM_TOGGLE, 0, 1), 64), 1.0);
@@ -104,10 +105,14 @@ TEST(CcResolve, NearestStepThroughRelativeModes) {
     int32_t value;
     int32_t step;  // -1000: nothing
   } cases[] = {
-      {tarnu::CcValueMode::relativeSignedBit, 0, -1000},  {tarnu::CcValueMode::relativeSignedBit, 64, -1000},
-      {tarnu::CcValueMode::relativeSignedBit, 3, -3},     {tarnu::CcValueMode::relativeSignedBit, 66, 2},
-      {tarnu::CcValueMode::relativeTwosComplement, 0, -1000}, {tarnu::CcValueMode::relativeTwosComplement, 5, 5},
-      {tarnu::CcValueMode::relativeTwosComplement, 127, -1},  {tarnu::CcValueMode::relativeBinaryOffset, 0, -64},
+      {tarnu::CcValueMode::relativeSignedBit, 0, -1000},
+      {tarnu::CcValueMode::relativeSignedBit, 64, -1000},
+      {tarnu::CcValueMode::relativeSignedBit, 3, -3},
+      {tarnu::CcValueMode::relativeSignedBit, 66, 2},
+      {tarnu::CcValueMode::relativeTwosComplement, 0, -1000},
+      {tarnu::CcValueMode::relativeTwosComplement, 5, 5},
+      {tarnu::CcValueMode::relativeTwosComplement, 127, -1},
+      {tarnu::CcValueMode::relativeBinaryOffset, 0, -64},
   };
   for (const auto& c : cases) {
     tarnu::CcBinding rb = binding();
@@ -149,11 +154,11 @@ TEST(CcResolve, ScaledTakeover) {
   tarnu::CcBinding b = binding();
   b.takeover = static_cast<uint8_t>(tarnu::CcTakeover::scaled);
   Router r(b);
-  r.current = 0.3;             // step 38
-  EXPECT_EQ(r.send(20), -1);   // nothing before a previous value is known
+  r.current = 0.3;            // step 38
+  EXPECT_EQ(r.send(20), -1);  // nothing before a previous value is known
   // d = 10, room = 107, span = 89: t·127 = 89/107·10 + 38 = 46.3, rounded to 46.
   EXPECT_DOUBLE_EQ(r.send(30), 46.0 / 127);
-  EXPECT_EQ(r.send(30), -1);   // no movement
+  EXPECT_EQ(r.send(30), -1);  // no movement
   // Downwards from 30: d = -30, room = 30, span = k = 38: t·127 = 38/30·(-30) + 38 = 0.
   EXPECT_DOUBLE_EQ(r.send(0), 0.0);
 }

@@ -44,9 +44,10 @@ TEST_F(CommaLocale, NumbersWriteAndReadWithAPoint) {
 }
 
 TEST_F(CommaLocale, StateDocumentIsUnchanged) {
-  const double defaults[25] = {120, 5, 11, 0.5, 1, 1, 220, 6000, 0.4, 0.2, 1, 0.15, 1,
-                               0.5, 0, 0.9, 0, 0, 0.35, 0, 0.3, 0, -24, 4, 6};
-  const std::string text = tarnu::writeStateJson(defaults, 16, nullptr, 0, 0, nullptr, nullptr, nullptr);
+  const double defaults[25] = {120, 5, 11,  0.5, 1, 1,    220, 6000, 0.4, 0.2, 1, 0.15, 1,
+                               0.5, 0, 0.9, 0,   0, 0.35, 0,   0.3,  0,   -24, 4, 6};
+  const std::string text =
+      tarnu::writeStateJson(defaults, 16, nullptr, 0, 0, nullptr, nullptr, nullptr);
   EXPECT_EQ(text, tarnu_test::readDocumentFixture("state_default.json"));
   tarnu::StateChunk chunk;
   ASSERT_TRUE(tarnu::parseStateJson(text.data(), text.size(), chunk));

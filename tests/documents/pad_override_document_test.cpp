@@ -26,14 +26,38 @@ TEST(PadOverrideRead, AcceptedValuesPerField) {
     const char* value;
     int bit;  // -1: not accepted
   } cases[] = {
-      {"transpose", "2.5", -1},  {"transpose", "24", 0},     {"transpose", "25", -1},   {"transpose", "-24", 0},
-      {"fineTune", "-100", 1},   {"fineTune", "100.5", -1},  {"gain", "4", 2},          {"gain", "nan", -1},
-      {"gain", "1e999", -1},     {"gain", "-0.01", -1},      {"pan", "-1", 3},          {"start", "0", 4},
-      {"end", "1.01", -1},       {"attack", "2", 6},         {"release", "0.0005", -1}, {"release", "0.001", 7},
-      {"filterHz", "20", 8},     {"filterHz", "20001", -1},  {"resonance", "0.09", -1}, {"resonance", "18", 9},
-      {"reverse", "0.5", -1},    {"reverse", "1", 10},       {"muted", "1", 11},        {"muted", "0", 11},
-      {"chokeGroup", "8", 12},   {"chokeGroup", "1.5", -1},  {"roundRobinGroup", "9", -1}, {"roundRobinGroup", "0x8", 13},
-      {"velocitySensitivity", "1.0", 14}, {"Gain", "1", -1}, {"gain", "\"1\"", -1},    {"muted", "true", -1},
+      {"transpose", "2.5", -1},
+      {"transpose", "24", 0},
+      {"transpose", "25", -1},
+      {"transpose", "-24", 0},
+      {"fineTune", "-100", 1},
+      {"fineTune", "100.5", -1},
+      {"gain", "4", 2},
+      {"gain", "nan", -1},
+      {"gain", "1e999", -1},
+      {"gain", "-0.01", -1},
+      {"pan", "-1", 3},
+      {"start", "0", 4},
+      {"end", "1.01", -1},
+      {"attack", "2", 6},
+      {"release", "0.0005", -1},
+      {"release", "0.001", 7},
+      {"filterHz", "20", 8},
+      {"filterHz", "20001", -1},
+      {"resonance", "0.09", -1},
+      {"resonance", "18", 9},
+      {"reverse", "0.5", -1},
+      {"reverse", "1", 10},
+      {"muted", "1", 11},
+      {"muted", "0", 11},
+      {"chokeGroup", "8", 12},
+      {"chokeGroup", "1.5", -1},
+      {"roundRobinGroup", "9", -1},
+      {"roundRobinGroup", "0x8", 13},
+      {"velocitySensitivity", "1.0", 14},
+      {"Gain", "1", -1},
+      {"gain", "\"1\"", -1},
+      {"muted", "true", -1},
       {"gain", "[1]", -1},
   };
   for (const auto& c : cases) {
@@ -61,8 +85,9 @@ TEST(PadOverrideRead, RejectedValueKeepsAnEarlierAcceptedOne) {
 TEST(PadOverrideRead, WhichPadsAreKept) {
   const std::string id160(160, 'k'), id161(161, 'k');
   tarnu::SamplerPadOverrides set;
-  ASSERT_TRUE(parse("{\"other\":{\"colour\":3},\"range\":{\"gain\":5},\"notObject\":[1],\"" + id161 +
-                        "\":{\"gain\":1},\"" + id160 + "\":{\"gain\":1},\"\":{\"pan\":0.5}}",
+  ASSERT_TRUE(parse("{\"other\":{\"colour\":3},\"range\":{\"gain\":5},\"notObject\":[1],\"" +
+                        id161 + "\":{\"gain\":1},\"" + id160 +
+                        "\":{\"gain\":1},\"\":{\"pan\":0.5}}",
                     set));
   ASSERT_EQ(set.entries.size(), 1u);  // the empty id is dropped, since no document could save it
   EXPECT_EQ(set.entries[0].padId, id160);
@@ -75,13 +100,15 @@ TEST(PadOverrideRead, RepeatedIdReplacesInPlace) {
   ASSERT_EQ(set.entries.size(), 2u);
   EXPECT_EQ(set.entries[0].padId, "a");
   EXPECT_EQ(set.entries[0].mask, 1u << 6);
-  EXPECT_EQ(set.entries[0].gain, 1);  // back to its default: the second object replaces the whole record
+  EXPECT_EQ(set.entries[0].gain,
+            1);  // back to its default: the second object replaces the whole record
   EXPECT_EQ(set.entries[1].padId, "b");
 }
 
 std::string padsText(int n) {
   std::string text = "{";
-  for (int i = 0; i < n; ++i) text += std::string(i ? "," : "") + "\"p" + std::to_string(i) + "\":{\"gain\":1}";
+  for (int i = 0; i < n; ++i)
+    text += std::string(i ? "," : "") + "\"p" + std::to_string(i) + "\":{\"gain\":1}";
   return text + "}";
 }
 
@@ -96,8 +123,10 @@ TEST(PadOverrideRead, MemberLimit) {
 TEST(PadOverrideRead, FailureLeavesTheSetAsItWas) {
   tarnu::SamplerPadOverrides set;
   ASSERT_TRUE(parse(R"({"kept":{"gain":3}})", set));
-  for (const char* text : {"", "[]", R"({"a":{"gain":1}} x)", R"({"a":{"gain":1})", R"({"a":{"gain":-}})",
-                           R"({"a":{"gain":1,}})", "{\"a\":" "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}"}) {
+  for (const char* text : {"", "[]", R"({"a":{"gain":1}} x)", R"({"a":{"gain":1})",
+                           R"({"a":{"gain":-}})", R"({"a":{"gain":1,}})",
+                           "{\"a\":"
+                           "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[1]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}"}) {
     EXPECT_FALSE(parse(text, set)) << text;
     ASSERT_EQ(set.entries.size(), 1u) << text;
     EXPECT_EQ(set.entries[0].padId, "kept");

@@ -1,4 +1,5 @@
-// State document: golden texts of the processor's states, every member the reader accepts, and failures.
+// State document: golden texts of the processor's states, every member the reader accepts, and
+// failures.
 #include "documents/state_document.h"
 
 #include "documents/cc_map_document.h"
@@ -14,15 +15,16 @@
 namespace {
 
 // The 25 default plain values, in parameter order ("sync.bpm" first).
-const double kDefaults[25] = {120, 5, 11, 0.5, 1, 1, 220, 6000, 0.4, 0.2, 1, 0.15, 1,
-                              0.5, 0, 0.9, 0, 0, 0.35, 0, 0.3, 0, -24, 4, 6};
+const double kDefaults[25] = {120, 5, 11,  0.5, 1, 1,    220, 6000, 0.4, 0.2, 1, 0.15, 1,
+                              0.5, 0, 0.9, 0,   0, 0.35, 0,   0.3,  0,   -24, 4, 6};
 
 bool parse(const std::string& text, tarnu::StateChunk& chunk) {
   return tarnu::parseStateJson(text.data(), text.size(), chunk);
 }
 
 TEST(StateWrite, DefaultProcessorStateMatchesGoldenText) {
-  const std::string text = tarnu::writeStateJson(kDefaults, 16, nullptr, 0, 0, nullptr, nullptr, nullptr);
+  const std::string text =
+      tarnu::writeStateJson(kDefaults, 16, nullptr, 0, 0, nullptr, nullptr, nullptr);
   EXPECT_EQ(text, tarnu_test::readDocumentFixture("state_default.json"));
   tarnu::StateChunk chunk;
   ASSERT_TRUE(parse(text, chunk));
@@ -120,7 +122,8 @@ TEST(StateWrite, EveryMemberMatchesGoldenTextAndReadsBack) {
 TEST(StateWrite, TextsWithControlCharactersAndNonAsciiReadBackTheSame) {
   std::string controls;
   for (char c = 1; c < 0x20; ++c) controls += c;
-  const std::string ids[] = {controls, "kick \"1\" \\ snare", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\xa5\x81", "\x7f"};
+  const std::string ids[] = {controls, "kick \"1\" \\ snare",
+                             "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\xa5\x81", "\x7f"};
   tarnu::SamplerPadOverrides pads;
   for (const std::string& id : ids) {
     tarnu::SamplerPadOverride pad;
@@ -135,7 +138,8 @@ TEST(StateWrite, TextsWithControlCharactersAndNonAsciiReadBackTheSame) {
   bank.presetId = "\x1f\xe6\x97\xa5";
   bank.instrument = "kit\n2";
   bank.locator = "/banks/\xc3\xa9\x02";
-  const std::string text = tarnu::writeStateJson(kDefaults, 16, nullptr, 0, 0, &bank, &pads, nullptr);
+  const std::string text =
+      tarnu::writeStateJson(kDefaults, 16, nullptr, 0, 0, &bank, &pads, nullptr);
 
   tarnu::StateChunk chunk;
   ASSERT_TRUE(parse(text, chunk)) << text;
@@ -154,7 +158,8 @@ TEST(StateWrite, OptionalMembersAndNameFallbacks) {
   tarnu::BankStateRefOut noSource;
   noSource.id = "b";
   noSource.source = "";
-  std::string text = tarnu::writeStateJson(kDefaults, -1, nullptr, 0x53410009, 8, &noSource, &emptyPads, nullptr);
+  std::string text =
+      tarnu::writeStateJson(kDefaults, -1, nullptr, 0x53410009, 8, &noSource, &emptyPads, nullptr);
   const std::string tail = text.substr(text.find("},") + 1);
   EXPECT_EQ(tail,
             R"(,"samplerAssetFault":"none","samplerZoneAbi":"tarnu-quadrel-sampler/zone-layer/v1",)"
@@ -188,10 +193,11 @@ TEST(StateRead, EmptyObjectSetsNothing) {
 
 TEST(StateRead, ParameterValues) {
   tarnu::StateChunk chunk;
-  ASSERT_TRUE(parse(R"({"params":{"mix.wet":true,"mix.dry":false,"sync.bpm":"120","tone.low":nan,)"
-                    R"("tone.high":1e999,"mix.duck":null,"space.width":[1],"nobody":5,"comp.ratio":-3},)"
-                    R"("params":{"comp.ratio":2.5}})",
-                    chunk));
+  ASSERT_TRUE(
+      parse(R"({"params":{"mix.wet":true,"mix.dry":false,"sync.bpm":"120","tone.low":nan,)"
+            R"("tone.high":1e999,"mix.duck":null,"space.width":[1],"nobody":5,"comp.ratio":-3},)"
+            R"("params":{"comp.ratio":2.5}})",
+            chunk));
   EXPECT_EQ(chunk.params[13], 1.0);
   EXPECT_EQ(chunk.params[12], 0.0);
   EXPECT_TRUE(chunk.paramSet[12]);
@@ -207,7 +213,8 @@ TEST(StateRead, Variation) {
   const struct {
     const char* value;
     int32_t variation;
-  } cases[] = {{"2.9", 2}, {"-0.5", 0}, {"1e12", 2147483647}, {"-1e12", -2147483647 - 1}, {"nan", 0}, {"-7", -7}};
+  } cases[] = {{"2.9", 2}, {"-0.5", 0}, {"1e12", 2147483647}, {"-1e12", -2147483647 - 1},
+               {"nan", 0}, {"-7", -7}};
   for (const auto& c : cases) {
     tarnu::StateChunk chunk;
     ASSERT_TRUE(parse(std::string(R"({"variation":)") + c.value + "}", chunk)) << c.value;
@@ -265,7 +272,8 @@ TEST(StateRead, SamplerMember) {
   }
   // Two "pads" in one "sampler" merge; a later "sampler" member replaces the set.
   tarnu::StateChunk chunk;
-  ASSERT_TRUE(parse(R"({"sampler":{"v":1,"pads":{"a":{"gain":1}},"pads":{"b":{"gain":2}}}})", chunk));
+  ASSERT_TRUE(
+      parse(R"({"sampler":{"v":1,"pads":{"a":{"gain":1}},"pads":{"b":{"gain":2}}}})", chunk));
   EXPECT_EQ(chunk.pads.entries.size(), 2u);
   ASSERT_TRUE(parse(R"({"sampler":{"v":1,"pads":{"c":{"gain":3}}}})", chunk));
   ASSERT_EQ(chunk.pads.entries.size(), 1u);
@@ -274,7 +282,9 @@ TEST(StateRead, SamplerMember) {
 
 TEST(StateRead, RepeatedCcMapReplacesButKeepsItsFlag) {
   tarnu::StateChunk chunk;
-  ASSERT_TRUE(parse(R"({"ccMap":[{"cc":1,"path":"mix.wet"},{"cc":2,"path":"mix.wet"}],"ccMap":{"bindings":[{"cc":3,"path":"mix.dry"}]}})", chunk));
+  ASSERT_TRUE(parse(
+      R"({"ccMap":[{"cc":1,"path":"mix.wet"},{"cc":2,"path":"mix.wet"}],"ccMap":{"bindings":[{"cc":3,"path":"mix.dry"}]}})",
+      chunk));
   ASSERT_EQ(chunk.ccMap.count, 1u);
   EXPECT_EQ(chunk.ccMap.bindings[0].cc, 3);
   ASSERT_TRUE(parse(R"({"ccMap":{},"ccMap":"none"})", chunk));
@@ -286,12 +296,15 @@ TEST(StateRead, AssetFaultAndZoneProgramNames) {
   tarnu::StateChunk chunk;
   ASSERT_TRUE(parse(R"({"samplerAssetFault":"moved-in-memory-asset"})", chunk));
   EXPECT_EQ(chunk.samplerAssetFault, 0x53410003u);
-  ASSERT_TRUE(parse(R"({"samplerAssetFault":"moved-in-memory-asset","samplerAssetFault":"none"})", chunk));
+  ASSERT_TRUE(
+      parse(R"({"samplerAssetFault":"moved-in-memory-asset","samplerAssetFault":"none"})", chunk));
   EXPECT_EQ(chunk.samplerAssetFault, 0u);
   EXPECT_FALSE(chunk.hasSamplerAssetFault);
 
   tarnu::StateChunk zone;
-  ASSERT_TRUE(parse(R"({"samplerZoneProgram":"voice-limit-steal","samplerZoneProgram":"other","samplerZoneAbi":5})", zone));
+  ASSERT_TRUE(parse(
+      R"({"samplerZoneProgram":"voice-limit-steal","samplerZoneProgram":"other","samplerZoneAbi":5})",
+      zone));
   EXPECT_EQ(zone.samplerZoneProgram, 7u);
   EXPECT_TRUE(zone.hasSamplerZoneProgram);
   EXPECT_EQ(tarnu::samplerZoneProgramFromName(nullptr), 0u);
@@ -326,9 +339,10 @@ TEST(StateRead, BankReference) {
 
   const std::string long32(32, 'v'), long65(65, 's'), long64(64, 'p'), long1024(1024, 'l');
   tarnu::StateChunk limits;
-  ASSERT_TRUE(parse(R"({"bank":{"id":")" + id127 + R"(","bankVersion":")" + long32 + R"(","sha256":")" + long65 +
-                        R"(","source":"attic","presetId":")" + long64 + R"(","instrument":")" + long64 +
-                        R"(","locator":")" + long1024 + R"(","version":[1]}})",
+  ASSERT_TRUE(parse(R"({"bank":{"id":")" + id127 + R"(","bankVersion":")" + long32 +
+                        R"(","sha256":")" + long65 + R"(","source":"attic","presetId":")" + long64 +
+                        R"(","instrument":")" + long64 + R"(","locator":")" + long1024 +
+                        R"(","version":[1]}})",
                     limits));
   EXPECT_TRUE(limits.bank.present);
   EXPECT_EQ(std::strlen(limits.bank.id), 127u);
@@ -341,11 +355,13 @@ TEST(StateRead, BankReference) {
   EXPECT_FALSE(limits.bank.hasLocator);
   EXPECT_EQ(tarnu::resolveBankStateRef(limits, index), tarnu::BANK_RECALL_NOT_AVAILABLE);
 
-  // A later reference without a locator or preset keeps the earlier ones; an empty id changes nothing.
+  // A later reference without a locator or preset keeps the earlier ones; an empty id changes
+  // nothing.
   tarnu::StateChunk later;
-  ASSERT_TRUE(parse(R"({"bank":{"id":"a","locator":"/x","presetId":"p","source":"embedded"},)"
-                    R"("bank":{"id":"b","locator":"","source":"nowhere"},"bank":{"id":"","sha256":"ff"},"bank":7})",
-                    later));
+  ASSERT_TRUE(parse(
+      R"({"bank":{"id":"a","locator":"/x","presetId":"p","source":"embedded"},)"
+      R"("bank":{"id":"b","locator":"","source":"nowhere"},"bank":{"id":"","sha256":"ff"},"bank":7})",
+      later));
   EXPECT_STREQ(later.bank.id, "b");
   EXPECT_STREQ(later.bank.locator, "/x");
   EXPECT_TRUE(later.bank.hasLocator);

@@ -63,10 +63,33 @@ TEST(Avx2Lanes, SinCosFourAcrossFdlibmsBranches) {
   if (!haveAvx2()) GTEST_SKIP() << "no AVX2 here";
   const double inf = std::numeric_limits<double>::infinity();
   const double pio2 = 1.5707963267948966;
-  std::vector<double> edges = {0.0, -0.0, 1e-300, 1e-9, 0.29, 0.3, 0.31, 0.78125, 0.7853981633974483,
-                               0.7853981633974484, 2.356194490192345, 2.3561944901923453, pio2, 2 * pio2,
-                               3 * pio2, 4 * pio2, 5 * pio2, 31 * pio2, 32 * pio2, 33 * pio2, 1e6, 1e22, -1.0,
-                               -1e300, inf, -inf, std::nan("")};
+  std::vector<double> edges = {0.0,
+                               -0.0,
+                               1e-300,
+                               1e-9,
+                               0.29,
+                               0.3,
+                               0.31,
+                               0.78125,
+                               0.7853981633974483,
+                               0.7853981633974484,
+                               2.356194490192345,
+                               2.3561944901923453,
+                               pio2,
+                               2 * pio2,
+                               3 * pio2,
+                               4 * pio2,
+                               5 * pio2,
+                               31 * pio2,
+                               32 * pio2,
+                               33 * pio2,
+                               1e6,
+                               1e22,
+                               -1.0,
+                               -1e300,
+                               inf,
+                               -inf,
+                               std::nan("")};
   // Each edge in every lane among ordinary angles, and the edges side by side.
   std::vector<double> angles;
   for (double edge : edges) {
@@ -87,14 +110,16 @@ TEST(Avx2Lanes, SinCosFourAcrossFdlibmsBranches) {
 
 // Four values at a time through `lanes`, each lane against `scalar` of its own value.
 template <typename Lanes, typename Scalar>
-void expectLanesMatch(const std::vector<double>& values, Lanes lanes, Scalar scalar, const char* what) {
+void expectLanesMatch(const std::vector<double>& values, Lanes lanes, Scalar scalar,
+                      const char* what) {
   std::vector<double> padded = values;
   while (padded.size() % 4 != 0) padded.push_back(1.0);
   for (std::size_t k = 0; k < padded.size(); k += 4) {
     double out[4];
     lanes(padded.data() + k, out);
     for (int lane = 0; lane < 4; ++lane)
-      ASSERT_EQ(bits(out[lane]), bits(scalar(padded[k + lane]))) << what << " " << padded[k + lane] << " lane " << lane;
+      ASSERT_EQ(bits(out[lane]), bits(scalar(padded[k + lane])))
+          << what << " " << padded[k + lane] << " lane " << lane;
   }
 }
 
@@ -117,10 +142,11 @@ TEST(Avx2Lanes, LogFourOverTheCompressorsLevelsAndFdlibmsBranches) {
     for (double d = -3e-6; d <= 3e-6; d += 1e-7) levels.push_back(p * (1 + d));
   expectLanesMatch(levels, kmath::logFourAvx2, kmath::detail::logInline, "log");
   const double inf = std::numeric_limits<double>::infinity();
-  expectLanesMatch(withEdges({0.0, -0.0, -1.0, 1e-310, 4.9e-324, inf, -inf, std::nan(""), 1.0, 1.0000001,
-                              0.9999999, 2.2250738585072014e-308, 1.7976931348623157e308},
-                             0.3),
-                   kmath::logFourAvx2, kmath::detail::logInline, "log");
+  expectLanesMatch(
+      withEdges({0.0, -0.0, -1.0, 1e-310, 4.9e-324, inf, -inf, std::nan(""), 1.0, 1.0000001,
+                 0.9999999, 2.2250738585072014e-308, 1.7976931348623157e308},
+                0.3),
+      kmath::logFourAvx2, kmath::detail::logInline, "log");
 }
 
 TEST(Avx2Lanes, Pow10FourOverTheCompressorsGainsAndFdlibmsBranches) {
@@ -131,8 +157,8 @@ TEST(Avx2Lanes, Pow10FourOverTheCompressorsGainsAndFdlibmsBranches) {
   for (double y = -1e-3; y < 1e-3; y += 1.3e-6) exponents.push_back(y);
   expectLanesMatch(exponents, kmath::pow10FourAvx2, kmath::pow10, "pow10");
   const double inf = std::numeric_limits<double>::infinity();
-  expectLanesMatch(withEdges({0.0, -0.0, 1.0, -1.0, 2.0, 0.5, 3e9, -3e9, 308.5, 309, -323, -330, -307.9, inf, -inf,
-                              std::nan(""), 0.15051499783199057, 1e-20},
+  expectLanesMatch(withEdges({0.0, -0.0, 1.0, -1.0, 2.0, 0.5, 3e9, -3e9, 308.5, 309, -323, -330,
+                              -307.9, inf, -inf, std::nan(""), 0.15051499783199057, 1e-20},
                              0.11),
                    kmath::pow10FourAvx2, kmath::pow10, "pow10");
 }

@@ -58,7 +58,8 @@ TEST(BiquadNode, SettersLimitAndStoreWithoutRecomputing) {
 
   struct Limit {
     double in, out;
-  } frequencies[] = {{5, 10}, {30000, 21600}, {220, 220}, {21600, 21600}}, qs[] = {{0, 0.0001}, {100, 40}, {2, 2}};
+  } frequencies[] = {{5, 10}, {30000, 21600}, {220, 220}, {21600, 21600}},
+    qs[] = {{0, 0.0001}, {100, 40}, {2, 2}};
   for (const Limit& c : frequencies) {
     setBiquadNodeFrequency(n, c.in);
     EXPECT_EQ(n.frequency, c.out) << c.in;
@@ -85,14 +86,14 @@ TEST(BiquadNode, EveryTypeHasItsCookbookResponse) {
   struct Case {
     double type, dc, centre, nyquist;
   } cases[] = {
-      {0, 1, 2, 0},         // lowpass, |H(fc)| = Q
-      {1, 0, 2, 1},         // highpass
-      {2, 0, 1, 0},         // bandpass, 0 dB peak
-      {3, 1, 0, 1},         // notch
-      {4, 1, A2, 1},        // peaking
-      {5, A2, -1, 1},       // low shelf (centre not pinned)
-      {6, 1, -1, A2},       // high shelf
-      {7.2, 1, -1, A2},     // clamped to 6
+      {0, 1, 2, 0},      // lowpass, |H(fc)| = Q
+      {1, 0, 2, 1},      // highpass
+      {2, 0, 1, 0},      // bandpass, 0 dB peak
+      {3, 1, 0, 1},      // notch
+      {4, 1, A2, 1},     // peaking
+      {5, A2, -1, 1},    // low shelf (centre not pinned)
+      {6, 1, -1, A2},    // high shelf
+      {7.2, 1, -1, A2},  // clamped to 6
   };
   for (const Case& c : cases) {
     BiquadNode n = designed(c.type, 3000, 2, g);

@@ -37,7 +37,8 @@ float inputSample(XorShift& rng, InputKind kind) {
     case InputKind::Subnormal: return static_cast<float>(u * 1e-39);
     case InputKind::Around1e30: return static_cast<float>(u * 1.2e30);
     case InputKind::Poisoned: {
-      const float poisons[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+      const float poisons[] = {std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
                                -std::numeric_limits<float>::infinity()};
       return rng.below(20) == 0 ? poisons[rng.below(3)] : static_cast<float>(u * 0.5);
     }
@@ -58,8 +59,10 @@ InputKind pickInput(XorShift& rng) {
 
 // Parameter ranges widened by a tenth on each side, so the mapping's limits are crossed too.
 void randomParameter(XorShift& rng, BrisquelleState& a, BrisquelleState& b, bool keepDepth) {
-  static const double LOW[25] = {40, 0, 0, 0, 0, 0, 20, 1000, 0.05, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -60, 1, 0};
-  static const double HIGH[25] = {240, 13, 13, 1, 1, 2, 2000, 20000, 8, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 20, 24};
+  static const double LOW[25] = {40, 0, 0, 0, 0, 0, 20, 1000, 0.05, 0,   0, 0, 0,
+                                 0,  0, 0, 0, 0, 0, 0,  0,    0,    -60, 1, 0};
+  static const double HIGH[25] = {240, 13, 13, 1, 1, 2, 2000, 20000, 8, 1, 1,  1, 1,
+                                  1,   1,  1,  1, 1, 1, 1,    1,     1, 0, 20, 24};
   int p = rng.below(25);
   if (keepDepth && p == 9) p = 13;  // "motion.depth" stays 0: "mix.wet" instead
   const double span = HIGH[p] - LOW[p];
@@ -75,34 +78,78 @@ std::uint64_t bitsOf(double x) {
 }
 
 void expectSameState(const BrisquelleState& a, const BrisquelleState& b) {
-  const double fieldsA[] = {a.drySmoothed, a.wetSmoothed, a.masterSmoothed, a.widthSmoothed,
-                            a.straightFeedbackSmoothed, a.crossFeedbackSmoothed, a.line.phase, a.line.fadeL,
-                            a.line.fadeR, a.line.lastWetL, a.line.lastWetR, a.line.straightFeedback,
-                            a.line.crossFeedback, a.line.highpassL.z1, a.line.highpassR.z2, a.line.lowpassL.z2,
-                            a.line.lowpassR.z1, a.follower.envelope, a.widthNode.same, a.widthNode.cross,
-                            a.bloomL.comb1Store, a.bloomR.comb4Store, a.verbL.comb2Store, a.verbR.comb3Store,
-                            a.driveL.previousInput, a.compressorL.reductionDb, a.compressorR.reductionDb};
-  const double fieldsB[] = {b.drySmoothed, b.wetSmoothed, b.masterSmoothed, b.widthSmoothed,
-                            b.straightFeedbackSmoothed, b.crossFeedbackSmoothed, b.line.phase, b.line.fadeL,
-                            b.line.fadeR, b.line.lastWetL, b.line.lastWetR, b.line.straightFeedback,
-                            b.line.crossFeedback, b.line.highpassL.z1, b.line.highpassR.z2, b.line.lowpassL.z2,
-                            b.line.lowpassR.z1, b.follower.envelope, b.widthNode.same, b.widthNode.cross,
-                            b.bloomL.comb1Store, b.bloomR.comb4Store, b.verbL.comb2Store, b.verbR.comb3Store,
-                            b.driveL.previousInput, b.compressorL.reductionDb, b.compressorR.reductionDb};
+  const double fieldsA[] = {a.drySmoothed,
+                            a.wetSmoothed,
+                            a.masterSmoothed,
+                            a.widthSmoothed,
+                            a.straightFeedbackSmoothed,
+                            a.crossFeedbackSmoothed,
+                            a.line.phase,
+                            a.line.fadeL,
+                            a.line.fadeR,
+                            a.line.lastWetL,
+                            a.line.lastWetR,
+                            a.line.straightFeedback,
+                            a.line.crossFeedback,
+                            a.line.highpassL.z1,
+                            a.line.highpassR.z2,
+                            a.line.lowpassL.z2,
+                            a.line.lowpassR.z1,
+                            a.follower.envelope,
+                            a.widthNode.same,
+                            a.widthNode.cross,
+                            a.bloomL.comb1Store,
+                            a.bloomR.comb4Store,
+                            a.verbL.comb2Store,
+                            a.verbR.comb3Store,
+                            a.driveL.previousInput,
+                            a.compressorL.reductionDb,
+                            a.compressorR.reductionDb};
+  const double fieldsB[] = {b.drySmoothed,
+                            b.wetSmoothed,
+                            b.masterSmoothed,
+                            b.widthSmoothed,
+                            b.straightFeedbackSmoothed,
+                            b.crossFeedbackSmoothed,
+                            b.line.phase,
+                            b.line.fadeL,
+                            b.line.fadeR,
+                            b.line.lastWetL,
+                            b.line.lastWetR,
+                            b.line.straightFeedback,
+                            b.line.crossFeedback,
+                            b.line.highpassL.z1,
+                            b.line.highpassR.z2,
+                            b.line.lowpassL.z2,
+                            b.line.lowpassR.z1,
+                            b.follower.envelope,
+                            b.widthNode.same,
+                            b.widthNode.cross,
+                            b.bloomL.comb1Store,
+                            b.bloomR.comb4Store,
+                            b.verbL.comb2Store,
+                            b.verbR.comb3Store,
+                            b.driveL.previousInput,
+                            b.compressorL.reductionDb,
+                            b.compressorR.reductionDb};
   for (std::size_t k = 0; k < sizeof fieldsA / sizeof fieldsA[0]; ++k)
     EXPECT_EQ(bitsOf(fieldsA[k]), bitsOf(fieldsB[k])) << "state field " << k;
   EXPECT_EQ(a.line.writeIndex, b.line.writeIndex);
-  EXPECT_EQ(std::memcmp(a.line.bufferL.samples.get(), b.line.bufferL.samples.get(), a.line.bufferL.length * 4), 0);
-  EXPECT_EQ(std::memcmp(a.line.bufferR.samples.get(), b.line.bufferR.samples.get(), a.line.bufferR.length * 4), 0);
+  EXPECT_EQ(std::memcmp(a.line.bufferL.samples.get(), b.line.bufferL.samples.get(),
+                        a.line.bufferL.length * 4),
+            0);
+  EXPECT_EQ(std::memcmp(a.line.bufferR.samples.get(), b.line.bufferR.samples.get(),
+                        a.line.bufferR.length * 4),
+            0);
 }
 
 struct SessionStyle {
   const char* name;
   std::uint64_t seed;
   int blocks;
-  int eventPercent;      // chance of a burst of parameter changes before a block
-  bool everyStage;       // reverb, saturation and compressor switched on at the start
-  bool shortDelays;      // delays so short that a block's reads reach its own writes
+  int eventPercent;  // chance of a burst of parameter changes before a block
+  bool everyStage;   // reverb, saturation and compressor switched on at the start
+  bool shortDelays;  // delays so short that a block's reads reach its own writes
 };
 
 void runSession(const SessionStyle& style) {

@@ -41,7 +41,8 @@ TEST(CrossFeedLineInit, RingLengthFromRateAndLongestDelay) {
   struct Case {
     double rate, seconds;
     std::size_t length;
-  } cases[] = {{48000, 4, 194404}, {48000, 100, 1442404}, {48000, 0, 2884}, {10, 1, 15}, {10, 0, 8}};
+  } cases[] = {
+      {48000, 4, 194404}, {48000, 100, 1442404}, {48000, 0, 2884}, {10, 1, 15}, {10, 0, 8}};
   for (const Case& c : cases) {
     CrossFeedLine l;
     ASSERT_TRUE(initCrossFeedLine(l, c.rate, c.seconds));
@@ -71,7 +72,8 @@ TEST_F(Line, StartsWithTheProcessorsSettings) {
   EXPECT_EQ(line.fadeR, 1);
   EXPECT_EQ(line.fadeStep, 1.0 / 2304);
   EXPECT_EQ(line.writeIndex, 0);
-  EXPECT_EQ(line.straightFeedback + line.crossFeedback + line.modDepth + line.phase + line.phaseStep, 0);
+  EXPECT_EQ(
+      line.straightFeedback + line.crossFeedback + line.modDepth + line.phase + line.phaseStep, 0);
   for (const BiquadNode* f : {&line.highpassL, &line.highpassR}) {
     EXPECT_EQ(f->type, BIQUAD_HIGHPASS);
     EXPECT_EQ(f->frequency, 220);
@@ -83,7 +85,8 @@ TEST_F(Line, StartsWithTheProcessorsSettings) {
     EXPECT_EQ(f->frequency, 6000);
     EXPECT_EQ(f->b2, f->b0);
   }
-  for (std::size_t i = 0; i < line.bufferL.length; i += 997) ASSERT_EQ(line.bufferL.samples[i], 0.0f);
+  for (std::size_t i = 0; i < line.bufferL.length; i += 997)
+    ASSERT_EQ(line.bufferL.samples[i], 0.0f);
 }
 
 TEST_F(Line, SettersLimitTheirValues) {
@@ -128,10 +131,10 @@ TEST(ReadLine, InterpolatesAndLimitsTheDelay) {
   struct Case {
     double writeIndex, delay, value;
   } cases[] = {
-      {5, 1, 4},       {5, 0.5, 4},     {5, -3, 4},       // below 1 reads as 1
-      {5, 20, 7},      {5, 14, 7},                         // above n - 2 reads as n - 2
-      {5, 2.25, 2.75}, {0, 1.5, 14.5},  {0, 1, 15},       // wraps below 0
-      {1, 1.5, 7.5},                                       // between the last sample and sample 0
+      {5, 1, 4},       {5, 0.5, 4},    {5, -3, 4},  // below 1 reads as 1
+      {5, 20, 7},      {5, 14, 7},                  // above n - 2 reads as n - 2
+      {5, 2.25, 2.75}, {0, 1.5, 14.5}, {0, 1, 15},  // wraps below 0
+      {1, 1.5, 7.5},                                // between the last sample and sample 0
   };
   for (const Case& c : cases) {
     EXPECT_EQ(readLine(ring, c.writeIndex, c.delay), c.value) << c.writeIndex << " " << c.delay;
@@ -140,7 +143,8 @@ TEST(ReadLine, InterpolatesAndLimitsTheDelay) {
   ASSERT_TRUE(allocateFloat32Buffer(odd, 8));
   odd.samples[2] = 0.1f;
   odd.samples[3] = 0.7f;
-  EXPECT_EQ(readLine(odd, 6, 3.7), f32(0.3 * (0.7 - static_cast<double>(0.1f)) + static_cast<double>(0.1f)) )
+  EXPECT_EQ(readLine(odd, 6, 3.7),
+            f32(0.3 * (0.7 - static_cast<double>(0.1f)) + static_cast<double>(0.1f)))
       << "float32 of the blend, the sample at i0 added last";
 }
 
@@ -154,10 +158,11 @@ TEST(ReadLine, PositionRoundingUpToTheLengthWrapsToZero) {
   ring.samples[0] = 0.75f;
   ring.samples[n - 1] = 0.25f;
   ring.samples[n] = 99.0f;
-  const double delay = 14400.000000000002;  // 0.3 s + 1 ulp at 48 kHz: 150 BPM, three quarters of a beat
+  const double delay =
+      14400.000000000002;  // 0.3 s + 1 ulp at 48 kHz: 150 BPM, three quarters of a beat
   ASSERT_EQ(14400.0 - delay + static_cast<double>(n), static_cast<double>(n));
   EXPECT_EQ(readLine(ring, 14400, delay), 0.75);
-  EXPECT_EQ(readLine(ring, 14400, 14400), 0.75);          // in-bounds neighbours unchanged
+  EXPECT_EQ(readLine(ring, 14400, 14400), 0.75);  // in-bounds neighbours unchanged
   EXPECT_EQ(readLine(ring, 14400, 14401), 0.25);
   EXPECT_EQ(readLine(ring, 14400, 14400.5), 0.5);
   EXPECT_LT(readLine(ring, 14400, NAN), 1.0) << "a NaN delay stays inside the ring";
@@ -261,7 +266,7 @@ TEST_F(Line, FeedbackCrossesAndStaysStraightThroughTheSoftClip) {
 
   resetCrossFeedLine(line);
   setCrossFeedLineFeedback(line, 0.5, 0.25);
-  line.bufferL.samples[line.bufferL.length - 12000] = 0.5f;  // read now as wetL
+  line.bufferL.samples[line.bufferL.length - 12000] = 0.5f;    // read now as wetL
   line.bufferR.samples[line.bufferR.length - 24000] = -0.25f;  // read now as wetR
   const StereoPair wet = crossFeedLineTick(line, 0.125, 0);
   ASSERT_EQ(wet.left, 0.5);

@@ -1,4 +1,5 @@
-// The drive pair run over a block gives the bits of one drivePairTick per frame, scaled by the trim.
+// The drive pair run over a block gives the bits of one drivePairTick per frame, scaled by the
+// trim.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,11 +76,21 @@ TEST(DriveBlock, SameBitsAsFrameByFrame) {
   };
   const Case cases[] = {
       {"full blocks from unprimed", {128, 128, 128}, 0.3, 0.3, 0, {}},
-      {"odd sizes across the stretch ends", {1, 3, 31, 32, 33, 65, 0, 2, 128, 300}, 0.4, 0.9, 0, {}},
+      {"odd sizes across the stretch ends",
+       {1, 3, 31, 32, 33, 65, 0, 2, 128, 300},
+       0.4,
+       0.9,
+       0,
+       {}},
       {"write positions apart", {5, 128, 7, 64}, 1, 0, 3, {}},
       // At amount 0 a value past float32 range shapes to infinity; elsewhere infinity and NaN
       // shape to NaN: the checked sums take over and the history carries them on.
-      {"non-finite samples", {128, 128, 17, 128}, 0, 0.5, 1, {4e38, inf, std::nan(""), -inf, 1e300}},
+      {"non-finite samples",
+       {128, 128, 17, 128},
+       0,
+       0.5,
+       1,
+       {4e38, inf, std::nan(""), -inf, 1e300}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -25,7 +25,8 @@ TEST(DriveNode, ConstantInputSettlesAtTheTapSum) {
   EXPECT_EQ(n.amount, 0.4);
   EXPECT_FALSE(n.primed);
   EXPECT_EQ(driveNodeTick(n, 1), 0.008213070221245289);
-  for (int i = 1; i < 7; ++i) EXPECT_NE(driveNodeTick(n, 1), 0.9999999813735485) << i;  // taps not all filled
+  for (int i = 1; i < 7; ++i)
+    EXPECT_NE(driveNodeTick(n, 1), 0.9999999813735485) << i;  // taps not all filled
   for (int i = 7; i < 40; ++i) ASSERT_EQ(driveNodeTick(n, 1), 0.9999999813735485) << i;
 }
 
@@ -44,7 +45,8 @@ TEST(DriveNode, ShaperValuesAndPriming) {
     setDriveAmount(n, c.amount);
     driveNodeTick(n, c.x);
     // Primed from itself: four copies of the shaped input, not a ramp from 0.
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(n.history[i], c.shaped) << c.amount << " " << c.x << " " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(n.history[i], c.shaped) << c.amount << " " << c.x << " " << i;
     EXPECT_EQ(n.history[4], 0.0f);
     EXPECT_EQ(n.writeIndex, 4);
   }

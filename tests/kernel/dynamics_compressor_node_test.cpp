@@ -81,7 +81,8 @@ TEST(DynamicsCompressorNode, WantedReductionThroughTheKnee) {
     setDynamicsCompressorKnee(n, c.knee);
     setDynamicsCompressorAttack(n, 0);
     const double out = dynamicsCompressorNodeTick(n, 1, c.detector);
-    EXPECT_EQ(n.reductionDb, f32(c.wanted)) << c.threshold << " " << c.ratio << " " << c.knee << " " << c.detector;
+    EXPECT_EQ(n.reductionDb, f32(c.wanted))
+        << c.threshold << " " << c.ratio << " " << c.knee << " " << c.detector;
     EXPECT_NEAR(out, std::pow(10.0, -f32(c.wanted) / 20), 1e-15);
   }
 }
@@ -100,7 +101,8 @@ TEST(DynamicsCompressorNode, ReductionSmoothsUpAndDown) {
 
 TEST(DynamicsCompressorNode, GainIsMakeupLessReductionCappedAt60Db) {
   DynamicsCompressorNode n = initDynamicsCompressorNode(48000);
-  EXPECT_EQ(dynamicsCompressorNodeTick(n, 0.3, 0), 0.3) << "no makeup, no reduction: gain exactly 1";
+  EXPECT_EQ(dynamicsCompressorNodeTick(n, 0.3, 0), 0.3)
+      << "no makeup, no reduction: gain exactly 1";
   setDynamicsCompressorMakeup(n, 6);
   EXPECT_NEAR(dynamicsCompressorNodeTick(n, 1, 0), 1.9952623149688795, 1e-15);
 

@@ -184,7 +184,8 @@ TEST(EchoProcessor, EchoesAppearWhereTheSeedModeSendsThem) {
 
 TEST(EchoProcessor, SilenceInGivesSilenceOutWithEveryStageOn) {
   EchoState state = makePreparedState();
-  for (const char* id : {"verb.on", "sat.on", "comp.on", "mix.duck", "space.bloom"}) setParameter(*state, id, 1);
+  for (const char* id : {"verb.on", "sat.on", "comp.on", "mix.duck", "space.bloom"})
+    setParameter(*state, id, 1);
   bool silent = true;
   runFrames(
       *state, 20000, [](long, int) { return 0.0f; },
@@ -198,7 +199,8 @@ TEST(EchoProcessor, SmoothedGainsFollowAOnePoleWithA20msTimeConstant) {
   EXPECT_EQ(state->wetSmoothed, 0.5);
   PlanarBlock io;
   ASSERT_TRUE(process(*state, io.block(0, 1)));
-  EXPECT_EQ(state->wetSmoothed, static_cast<double>(static_cast<float>(1 + (0.5 - 1) * state->smoothingCoef)));
+  EXPECT_EQ(state->wetSmoothed,
+            static_cast<double>(static_cast<float>(1 + (0.5 - 1) * state->smoothingCoef)));
   for (int frames = 1; frames < 960;) {
     const int n = 960 - frames < 128 ? 960 - frames : 128;
     ASSERT_TRUE(process(*state, io.block(0, n)));
@@ -279,10 +281,12 @@ TEST(EchoProcessor, LinkedCompressorsStayInStep) {
   setParameter(*state, "comp.threshold", -40);
   setParameter(*state, "comp.ratio", 9);
   runFrames(
-      *state, 30000, [](long f, int c) { return c == 0 ? ((f % 300) < 150 ? 0.9f : -0.9f) : 0.01f; },
+      *state, 30000,
+      [](long f, int c) { return c == 0 ? ((f % 300) < 150 ? 0.9f : -0.9f) : 0.01f; },
       [](long, float, float) {});
   EXPECT_GT(state->compressorL.reductionDb, 10);
-  EXPECT_EQ(std::memcmp(&state->compressorL, &state->compressorR, sizeof(DynamicsCompressorNode)), 0);
+  EXPECT_EQ(std::memcmp(&state->compressorL, &state->compressorR, sizeof(DynamicsCompressorNode)),
+            0);
 }
 
 TEST(EchoProcessor, ResetClearsTailsAndKeepsThePreparedFlag) {
@@ -290,7 +294,9 @@ TEST(EchoProcessor, ResetClearsTailsAndKeepsThePreparedFlag) {
   for (const char* id : {"verb.on", "sat.on", "comp.on"}) setParameter(*state, id, 1);
   setParameter(*state, "tone.low", 900);
   runFrames(
-      *state, 20000, [](long f, int c) { return static_cast<float>((f * (c + 3)) % 97) / 97.0f - 0.5f; }, [](long, float, float) {});
+      *state, 20000,
+      [](long f, int c) { return static_cast<float>((f * (c + 3)) % 97) / 97.0f - 0.5f; },
+      [](long, float, float) {});
   reset(*state);
   EXPECT_TRUE(state->prepared);
   EXPECT_EQ(std::memcmp(state->macros, MACRO_DEFAULTS, sizeof MACRO_DEFAULTS), 0);
@@ -304,7 +310,8 @@ TEST(EchoProcessor, ResetClearsTailsAndKeepsThePreparedFlag) {
 }
 
 TEST(EchoProcessor, NonFiniteInputIsReadAsSilence) {
-  const float poisons[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+  const float poisons[] = {std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity(),
                            -std::numeric_limits<float>::infinity()};
   for (double wet : {0.5, 0.0}) {
     for (float poison : poisons) {
@@ -321,8 +328,12 @@ TEST(EchoProcessor, NonFiniteInputIsReadAsSilence) {
         };
       };
       std::vector<float> a, b;
-      runFrames(*hit, 30000, source(poison), [&](long, float l, float r) { a.insert(a.end(), {l, r}); });
-      runFrames(*clean, 30000, source(0.0f), [&](long, float l, float r) { b.insert(b.end(), {l, r}); });
+      runFrames(*hit, 30000, source(poison), [&](long, float l, float r) {
+        a.insert(a.end(), {l, r});
+      });
+      runFrames(*clean, 30000, source(0.0f), [&](long, float l, float r) {
+        b.insert(b.end(), {l, r});
+      });
       ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
     }
   }
@@ -339,8 +350,10 @@ TEST(EchoProcessor, HugeInputBurstLeavesFiniteOutputWithinOneRingLength) {
   };
   const Case cases[] = {
       {"defaults", {}},
-      {"full feedback, straight", {{"bounce.feedback", 1}, {"bounce.cross", 0}, {"bounce.seed", 0}}},
-      {"every stage on", {{"verb.on", 1}, {"sat.on", 1}, {"comp.on", 1}, {"space.bloom", 1}, {"mix.duck", 1}}},
+      {"full feedback, straight",
+       {{"bounce.feedback", 1}, {"bounce.cross", 0}, {"bounce.seed", 0}}},
+      {"every stage on",
+       {{"verb.on", 1}, {"sat.on", 1}, {"comp.on", 1}, {"space.bloom", 1}, {"mix.duck", 1}}},
       {"compressor makeup", {{"comp.on", 1}, {"comp.threshold", 0}, {"comp.makeup", 24}}},
   };
   for (const Case& c : cases) {
@@ -364,9 +377,11 @@ TEST(EchoProcessor, HugeInputBurstLeavesFiniteOutputWithinOneRingLength) {
       EXPECT_LT(lastNonFinite, burstEnd + ring);
       long nonFiniteSamples = 0;
       for (const Float32Buffer* buffer : {&state->line.bufferL, &state->line.bufferR})
-        for (std::size_t i = 0; i < buffer->length; ++i) nonFiniteSamples += !std::isfinite(buffer->samples[i]);
+        for (std::size_t i = 0; i < buffer->length; ++i)
+          nonFiniteSamples += !std::isfinite(buffer->samples[i]);
       EXPECT_EQ(nonFiniteSamples, 0);
-      for (const BiquadNode* b : {&state->line.highpassL, &state->line.highpassR, &state->line.lowpassL, &state->line.lowpassR})
+      for (const BiquadNode* b : {&state->line.highpassL, &state->line.highpassR,
+                                  &state->line.lowpassL, &state->line.lowpassR})
         EXPECT_TRUE(std::isfinite(b->z1) && std::isfinite(b->z2));
     }
   }

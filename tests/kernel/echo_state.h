@@ -22,8 +22,10 @@ struct PlanarBlock {
   std::vector<float> output = std::vector<float>(256, 0.0f);
 
   AudioBlock block(double offset, double frames) {
-    return AudioBlock{128, frames, offset, Float32View{input.data(), input.size()}, 2,
-                      Float32View{output.data(), output.size()}, 2};
+    return AudioBlock{128,    frames,
+                      offset, Float32View{input.data(), input.size()},
+                      2,      Float32View{output.data(), output.size()},
+                      2};
   }
 };
 

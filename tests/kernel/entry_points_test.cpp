@@ -10,7 +10,8 @@
 
 #include "kernel_session.h"
 
-extern "C" double zkpr_audio_tarnu_brisquelle_e3f4062207bc_create(uint32_t, uint32_t, uint32_t, double);
+extern "C" double zkpr_audio_tarnu_brisquelle_e3f4062207bc_create(uint32_t, uint32_t, uint32_t,
+                                                                  double);
 extern "C" double zkpr_audio_tarnu_brisquelle_e3f4062207bc_process(uint32_t, uint32_t);
 
 namespace {
@@ -41,7 +42,8 @@ class Kernel : public ::testing::Test {
 };
 
 TEST(KernelSymbols, EntriesCarryTheBundleTag) {
-  EXPECT_STREQ(TARNU_KERNEL_TAG, "e3f4062207bc");  // sha256("audio.tarnu.brisquelle"), first 12 digits
+  EXPECT_STREQ(TARNU_KERNEL_TAG,
+               "e3f4062207bc");  // sha256("audio.tarnu.brisquelle"), first 12 digits
   EXPECT_STREQ(TARNU_KERNEL_PREFIX, "zkpr_audio_tarnu_brisquelle_e3f4062207bc_");
   const KernelAbi abi = kernelAbi();
   EXPECT_EQ(abi.create, &zkpr_audio_tarnu_brisquelle_e3f4062207bc_create);
@@ -75,10 +77,11 @@ TEST_F(Kernel, RefusedCreates) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  const Case cases[] = {{129, 2, 2, 48000, false}, {0, 2, 2, 48000, false},    {128, 1, 2, 48000, false},
-                        {128, 2, 3, 48000, false}, {128, 2, 2, nan, false},    {128, 2, 2, inf, false},
-                        {128, 2, 2, 0, false},     {128, 2, 2, -48000, false}, {64, 2, 2, 48000, true},
-                        {128, 2, 2, 44100, true},  {128, 2, 2, 1e300, true}};
+  const Case cases[] = {
+      {129, 2, 2, 48000, false}, {0, 2, 2, 48000, false},    {128, 1, 2, 48000, false},
+      {128, 2, 3, 48000, false}, {128, 2, 2, nan, false},    {128, 2, 2, inf, false},
+      {128, 2, 2, 0, false},     {128, 2, 2, -48000, false}, {64, 2, 2, 48000, true},
+      {128, 2, 2, 44100, true},  {128, 2, 2, 1e300, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.frames) + " " + std::to_string(c.rate));
     abi.runtimeInit();
@@ -99,10 +102,10 @@ TEST_F(Kernel, PushEventStatuses) {
     double value, status;
   };
   const Case cases[] = {
-      {k.handle, 1, 128, 0, 100, 1}, {99, 2, 0, 0, 100, 1},          {k.handle, 2, 0, 0, 100, 2},
-      {k.handle, 0, 0, 0, 100, 2},   {k.handle, 1, 0, 25, 100, 2},   {k.handle, 1, 0, 0, nan, 3},
-      {k.handle, 1, 0, 0, inf, 3},   {k.handle, 1, 0, 0, -inf, 3},   {k.handle, 1, 20, 0, 100, 0},
-      {k.handle, 1, 10, 0, 100, 4},  {k.handle, 1, 20, 24, 1e9, 0},  {k.handle, 1, 127, 3, -5, 0},
+      {k.handle, 1, 128, 0, 100, 1}, {99, 2, 0, 0, 100, 1},         {k.handle, 2, 0, 0, 100, 2},
+      {k.handle, 0, 0, 0, 100, 2},   {k.handle, 1, 0, 25, 100, 2},  {k.handle, 1, 0, 0, nan, 3},
+      {k.handle, 1, 0, 0, inf, 3},   {k.handle, 1, 0, 0, -inf, 3},  {k.handle, 1, 20, 0, 100, 0},
+      {k.handle, 1, 10, 0, 100, 4},  {k.handle, 1, 20, 24, 1e9, 0}, {k.handle, 1, 127, 3, -5, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(abi.pushEvent(c.handle, c.kind, c.frame, c.parameter, c.value), c.status)
@@ -157,12 +160,14 @@ TEST_F(Kernel, OversizedProcessKeepsTheQueueAndZeroFramesDropsIt) {
   ASSERT_EQ(k.push(0, MASTER_LEVEL, 0), 0);
   EXPECT_EQ(k.process(129), 1);
   ASSERT_EQ(k.process(1), 0);
-  EXPECT_EQ(k.out[0], static_cast<float>(0.8999999761581421 * SMOOTHING));  // the kept event applied
+  EXPECT_EQ(k.out[0],
+            static_cast<float>(0.8999999761581421 * SMOOTHING));  // the kept event applied
 
   ASSERT_EQ(k.push(0, MASTER_LEVEL, 0.9), 0);
   ASSERT_EQ(k.process(0), 0);
   ASSERT_EQ(k.process(1), 0);
-  EXPECT_LT(k.out[0], static_cast<float>(0.8999999761581421 * SMOOTHING));  // the dropped one did not
+  EXPECT_LT(k.out[0],
+            static_cast<float>(0.8999999761581421 * SMOOTHING));  // the dropped one did not
 }
 
 TEST_F(Kernel, InstancesAreIndependent) {
@@ -184,7 +189,8 @@ std::vector<float> renderRamp(KernelInstance& k, std::uint32_t parameter, double
   std::vector<float> left;
   k.push(0, parameter, value);
   for (int block = 0; block < 400; ++block) {
-    for (int i = 0; i < 256; ++i) k.in[i] = static_cast<float>((block * 128 + i) % 331) / 331.0f - 0.5f;
+    for (int i = 0; i < 256; ++i)
+      k.in[i] = static_cast<float>((block * 128 + i) % 331) / 331.0f - 0.5f;
     if (k.process(128) != 0) break;
     left.insert(left.end(), k.out, k.out + 128);
   }
@@ -204,7 +210,8 @@ TEST_F(Kernel, InstancesOnSeparateThreadsRenderAsTheyDoAlone) {
   std::thread first([&] { togetherA = renderRamp(a, 19, 1); });
   std::thread second([&] { togetherB = renderRamp(b, 17, 1); });
   // Setup on a third thread meanwhile: creating and destroying touches only its own slot.
-  for (int i = 0; i < 20; ++i) abi.destroy(static_cast<std::uint32_t>(abi.create(128, 2, 2, 48000)));
+  for (int i = 0; i < 20; ++i)
+    abi.destroy(static_cast<std::uint32_t>(abi.create(128, 2, 2, 48000)));
   first.join();
   second.join();
   EXPECT_EQ(togetherA, aloneA);

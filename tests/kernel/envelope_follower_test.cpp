@@ -29,7 +29,7 @@ TEST(EnvelopeFollower, TimeSettersClampAndRecompute) {
   struct Case {
     bool attack;
     double in, stored;
-  } cases[] = {{true, 0, 0.0001}, {true, 5, 2}, {true, 0.05, 0.05},
+  } cases[] = {{true, 0, 0.0001}, {true, 5, 2},    {true, 0.05, 0.05},
                {false, 0, 0.001}, {false, 20, 10}, {false, 0.5, 0.5}};
   for (const Case& c : cases) {
     EnvelopeFollower f = initEnvelopeFollower(48000);
@@ -56,7 +56,8 @@ TEST(EnvelopeFollower, AttacksOnRiseAndReleasesOtherwise) {
   }
   // Peak detection takes the magnitude.
   EnvelopeFollower a = initEnvelopeFollower(48000), b = initEnvelopeFollower(48000);
-  for (double x : {0.3, -0.9, 0.2, -0.05}) EXPECT_EQ(envelopeFollowerTick(a, x), envelopeFollowerTick(b, -x));
+  for (double x : {0.3, -0.9, 0.2, -0.05})
+    EXPECT_EQ(envelopeFollowerTick(a, x), envelopeFollowerTick(b, -x));
 }
 
 }  // namespace

@@ -21,9 +21,21 @@ uint64_t bits(double x) {
 
 TEST(SinCos, SameBitsAsSinAndCos) {
   const double inf = std::numeric_limits<double>::infinity();
-  const double specials[] = {0.0, -0.0, 1e-300, 0.7853981633974483, 0.7853981633974484, 2.356194490192345,
-                             1.5707963267948966, -1.5707963267948966, 3.141592653589793, 1e6, 1e22,
-                             -1e300, inf, -inf, std::nan("")};
+  const double specials[] = {0.0,
+                             -0.0,
+                             1e-300,
+                             0.7853981633974483,
+                             0.7853981633974484,
+                             2.356194490192345,
+                             1.5707963267948966,
+                             -1.5707963267948966,
+                             3.141592653589793,
+                             1e6,
+                             1e22,
+                             -1e300,
+                             inf,
+                             -inf,
+                             std::nan("")};
   auto check = [](double x) {
     double s = 0;
     double c = 0;
@@ -53,8 +65,9 @@ TEST(DriveSum, MatchesEveryTapInOrderThroughNonFiniteSamples) {
   const double inf = std::numeric_limits<double>::infinity();
   // At amount 0 the shaper passes samples through, so 4e38 becomes an infinite float32 that walks
   // through the zero taps; at amount 0.4 an infinite input shapes to NaN.
-  const double inputs[] = {0.3, -0.7, 0.0, -0.0, 4e38, 0.25, 0.5, -0.1, 0.2, 0.9, -0.4, 0.6, inf, 0.1,
-                           std::nan(""), 0.3, -0.2, 0.7, 0.05, -0.3, 0.4, 0.8, -0.9, 0.15, 0.35, -0.6};
+  const double inputs[] = {0.3,  -0.7, 0.0, -0.0, 4e38, 0.25,         0.5,  -0.1, 0.2,
+                           0.9,  -0.4, 0.6, inf,  0.1,  std::nan(""), 0.3,  -0.2, 0.7,
+                           0.05, -0.3, 0.4, 0.8,  -0.9, 0.15,         0.35, -0.6};
   for (double amount : {0.0, 0.4}) {
     DriveNode single = initDriveNode(48000);
     DriveNode left = initDriveNode(48000);

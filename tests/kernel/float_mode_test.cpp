@@ -25,10 +25,10 @@ std::vector<float> renderTail(unsigned threadMode) {
   kernelAbi().runtimeInit();
   KernelInstance k;
   if (k.open()) {
-    k.push(0, 3, 0.9);   // bounce.feedback
-    k.push(0, 12, 0);    // mix.dry
-    k.push(0, 13, 1);    // mix.wet
-    k.push(0, 11, 1);    // space.bloom
+    k.push(0, 3, 0.9);  // bounce.feedback
+    k.push(0, 12, 0);   // mix.dry
+    k.push(0, 13, 1);   // mix.wet
+    k.push(0, 11, 1);   // space.bloom
     for (int block = 0; block < 6000; ++block) {
       for (int i = 0; i < 256; ++i) k.in[i] = 0.0f;
       if (block == 0) k.in[0] = k.in[128] = 1e-30f;
@@ -76,7 +76,8 @@ TEST(FloatMode, SubnormalEventValuesKeepTheirBitsOnFlushingThreads) {
   for (double dry : {1e-40, 1.4e-45, 5.9e-39, 1.1754942e-38}) {
     SCOPED_TRACE(dry);
     const std::vector<float> standard = renderTinyDryGain(0x1F80, dry);
-    const std::vector<float> flushing = renderTinyDryGain(0x1F80 | FLUSH_TO_ZERO | DENORMALS_ARE_ZERO, dry);
+    const std::vector<float> flushing =
+        renderTinyDryGain(0x1F80 | FLUSH_TO_ZERO | DENORMALS_ARE_ZERO, dry);
     ASSERT_EQ(standard.size(), 1200u * 256u);
     ASSERT_EQ(flushing.size(), standard.size());
     EXPECT_NE(standard.back(), 0.0f) << "the dry gain no longer reaches the queued value";

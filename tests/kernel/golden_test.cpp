@@ -29,12 +29,14 @@ struct XorShift {
   double unit() { return static_cast<double>(next() >> 11) / 9007199254740992.0; }
 };
 
-// Plucked strings (Karplus-Strong) on both channels at different pitches, plus a click now and then.
+// Plucked strings (Karplus-Strong) on both channels at different pitches, plus a click now and
+// then.
 class PluckSignal {
  public:
   float next(int channel) {
     Voice& v = voices[channel];
-    if (frame % 24000 == static_cast<long>(channel) * 6000) v.pluck(noise, channel == 0 ? 109 : 163);
+    if (frame % 24000 == static_cast<long>(channel) * 6000)
+      v.pluck(noise, channel == 0 ? 109 : 163);
     float out = v.tick();
     if (frame % 52000 == 31000) out += 0.8f;
     if (channel == 1) ++frame;
@@ -96,9 +98,10 @@ std::uint64_t render(const std::function<void(int, KernelInstance&)>& eventsFor,
 void noEvents(int, KernelInstance&) {}
 
 void everyStageOn(KernelInstance& k) {
-  const Event events[] = {{0, 17, 1},  {0, 19, 1},   {0, 21, 1},   {0, 20, 0.8},  {0, 18, 0.7},  {0, 22, -30},
-                          {0, 23, 6},  {0, 24, 9},   {0, 14, 0.6}, {0, 11, 0.8},  {0, 10, 0.3},  {0, 9, 0.7},
-                          {0, 8, 3},   {0, 3, 0.85}, {0, 4, 0.4},  {0, 5, 0},     {0, 6, 400},   {0, 7, 3000}};
+  const Event events[] = {{0, 17, 1},   {0, 19, 1},  {0, 21, 1},  {0, 20, 0.8}, {0, 18, 0.7},
+                          {0, 22, -30}, {0, 23, 6},  {0, 24, 9},  {0, 14, 0.6}, {0, 11, 0.8},
+                          {0, 10, 0.3}, {0, 9, 0.7}, {0, 8, 3},   {0, 3, 0.85}, {0, 4, 0.4},
+                          {0, 5, 0},    {0, 6, 400}, {0, 7, 3000}};
   for (const Event& e : events) k.push(e.frame, e.parameter, e.value);
 }
 
@@ -113,9 +116,9 @@ std::map<std::string, std::uint64_t> scenarios() {
     static XorShift rng{0xD1B54A32D192ED03u};
     if (block == 0) rng = XorShift{0xD1B54A32D192ED03u};
     // Ranges widened by a tenth on each side so the kernel's own limits are exercised too.
-    static const double LOW[25] = {40, 0, 0, 0, 0, 0, 20, 1000, 0.05, 0, 0, 0, 0,
-                                   0,  0, 0, 0, 0, 0, 0, 0,    0,  -60, 1, 0};
-    static const double HIGH[25] = {240, 13, 13, 1, 1, 2, 2000, 20000, 8, 1, 1, 1, 1,
+    static const double LOW[25] = {40, 0, 0, 0, 0, 0, 20, 1000, 0.05, 0,   0, 0, 0,
+                                   0,  0, 0, 0, 0, 0, 0,  0,    0,    -60, 1, 0};
+    static const double HIGH[25] = {240, 13, 13, 1, 1, 2, 2000, 20000, 8, 1, 1,  1, 1,
                                     1,   1,  1,  1, 1, 1, 1,    1,     1, 0, 20, 24};
     const int count = static_cast<int>(rng.next() % 5);
     std::uint32_t frame = 0;

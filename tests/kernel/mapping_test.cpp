@@ -23,13 +23,27 @@ struct StoreCase {
 
 TEST_F(Mapping, SetParameterRoundsAndLimitsBeforeStoring) {
   const StoreCase cases[] = {
-      {"sync.left", 6.5, 7},    {"sync.left", 20, 13},     {"sync.left", -3, 0},
-      {"sync.right", 2.49, 2},  {"bounce.seed", 1.5, 2},   {"bounce.seed", 7, 2},
-      {"sync.bpm", 300, 240},   {"sync.bpm", 10, 40},      {"sync.bpm", 97.3, static_cast<float>(97.3)},
-      {"tone.low", 5, 20},      {"tone.high", 30000, 20000}, {"motion.rate", 0, 0.05f},
-      {"comp.makeup", -1, 0},   {"comp.threshold", -90, -60}, {"comp.ratio", 0.5, 1},
-      {"comp.ratio", 25, 20},   {"mix.wet", 0.1, static_cast<float>(0.1)}, {"mix.dry", 1.5, 1},
-      {"verb.on", 0.5, 1},      {"comp.on", 0.49, 0},      {"sync.source", 1, 1},
+      {"sync.left", 6.5, 7},
+      {"sync.left", 20, 13},
+      {"sync.left", -3, 0},
+      {"sync.right", 2.49, 2},
+      {"bounce.seed", 1.5, 2},
+      {"bounce.seed", 7, 2},
+      {"sync.bpm", 300, 240},
+      {"sync.bpm", 10, 40},
+      {"sync.bpm", 97.3, static_cast<float>(97.3)},
+      {"tone.low", 5, 20},
+      {"tone.high", 30000, 20000},
+      {"motion.rate", 0, 0.05f},
+      {"comp.makeup", -1, 0},
+      {"comp.threshold", -90, -60},
+      {"comp.ratio", 0.5, 1},
+      {"comp.ratio", 25, 20},
+      {"mix.wet", 0.1, static_cast<float>(0.1)},
+      {"mix.dry", 1.5, 1},
+      {"verb.on", 0.5, 1},
+      {"comp.on", 0.49, 0},
+      {"sync.source", 1, 1},
   };
   for (const StoreCase& c : cases) {
     SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.value));
@@ -47,17 +61,19 @@ TEST_F(Mapping, UnknownIdsAndIndicesChangeNothing) {
   for (const char* id : {"Mix.wet", "mix.wet ", "mix", "", "sync.bpm\n", "comp.makeups"}) {
     EXPECT_FALSE(setParameter(*state, id, 0.25)) << '"' << id << '"';
   }
-  for (double index : {25.0, -1.0, 2.5, 1e9, -0.5}) EXPECT_FALSE(applyParameter(*state, index, 0.25)) << index;
+  for (double index : {25.0, -1.0, 2.5, 1e9, -0.5})
+    EXPECT_FALSE(applyParameter(*state, index, 0.25)) << index;
   EXPECT_EQ(std::memcmp(before, state->macros, sizeof before), 0);
   EXPECT_EQ(state->wetTarget, wetBefore);
 }
 
 TEST_F(Mapping, IndicesNameTheIdsInHostOrder) {
-  const char* expected[25] = {"sync.bpm",     "sync.left",    "sync.right",   "bounce.feedback", "bounce.cross",
-                              "bounce.seed",  "tone.low",     "tone.high",    "motion.rate",     "motion.depth",
-                              "space.width",  "space.bloom",  "mix.dry",      "mix.wet",         "mix.duck",
-                              "master.level", "sync.source",  "verb.on",      "verb.amount",     "sat.on",
-                              "sat.drive",    "comp.on",      "comp.threshold", "comp.ratio",    "comp.makeup"};
+  const char* expected[25] = {
+      "sync.bpm",     "sync.left",   "sync.right",     "bounce.feedback", "bounce.cross",
+      "bounce.seed",  "tone.low",    "tone.high",      "motion.rate",     "motion.depth",
+      "space.width",  "space.bloom", "mix.dry",        "mix.wet",         "mix.duck",
+      "master.level", "sync.source", "verb.on",        "verb.amount",     "sat.on",
+      "sat.drive",    "comp.on",     "comp.threshold", "comp.ratio",      "comp.makeup"};
   for (int i = 0; i < 25; ++i) {
     EXPECT_STREQ(PARAMETER_IDS[i], expected[i]);
     // A huge value pins every parameter at its high limit.
@@ -70,12 +86,46 @@ TEST_F(Mapping, IndicesNameTheIdsInHostOrder) {
 }
 
 TEST(MappingTables, DefaultsAndDivisionsAreFloat32Values) {
-  const double defaults[25] = {120, 5, 11, 0.5, 1, 1, 220, 6000, 0.4000000059604645, 0.20000000298023224, 1,
-                               0.15000000596046448, 1, 0.5, 0, 0.8999999761581421, 0, 0, 0.3499999940395355, 0,
-                               0.30000001192092896, 0, -24, 4, 6};
+  const double defaults[25] = {120,
+                               5,
+                               11,
+                               0.5,
+                               1,
+                               1,
+                               220,
+                               6000,
+                               0.4000000059604645,
+                               0.20000000298023224,
+                               1,
+                               0.15000000596046448,
+                               1,
+                               0.5,
+                               0,
+                               0.8999999761581421,
+                               0,
+                               0,
+                               0.3499999940395355,
+                               0,
+                               0.30000001192092896,
+                               0,
+                               -24,
+                               4,
+                               6};
   for (int i = 0; i < 25; ++i) EXPECT_EQ(static_cast<double>(MACRO_DEFAULTS[i]), defaults[i]) << i;
-  const double beats[14] = {0.125, 0.1666666716337204, 0.25, 0.3333333432674408, 0.375, 0.5, 0.6666666865348816,
-                            0.75, 1, 1.3333333730697632, 1.5, 2, 3, 4};
+  const double beats[14] = {0.125,
+                            0.1666666716337204,
+                            0.25,
+                            0.3333333432674408,
+                            0.375,
+                            0.5,
+                            0.6666666865348816,
+                            0.75,
+                            1,
+                            1.3333333730697632,
+                            1.5,
+                            2,
+                            3,
+                            4};
   for (int i = 0; i < 14; ++i) {
     EXPECT_EQ(static_cast<double>(DIVISION_BEATS[i]), beats[i]) << i;
     EXPECT_EQ(syncedDelaySeconds(120, i), beats[i] * 0.5) << i;
@@ -86,10 +136,13 @@ TEST(MappingTables, SyncedDelaySeconds) {
   struct Case {
     double bpm, division, seconds;
   };
-  const Case cases[] = {{120, 5, 0.25},   {40, 13, 3},       {60, 13, 4},     {120, 1, 0.0833333358168602},
-                        {240, 0, 0.03125}, {300, 5.5, 0.1666666716337204}, {10, 13, 3},    {120, -4, 0.0625},
+  const Case cases[] = {{120, 5, 0.25},    {40, 13, 3},
+                        {60, 13, 4},       {120, 1, 0.0833333358168602},
+                        {240, 0, 0.03125}, {300, 5.5, 0.1666666716337204},
+                        {10, 13, 3},       {120, -4, 0.0625},
                         {120, 99, 2},      {45, 13, 2.6666666666666665}};
-  for (const Case& c : cases) EXPECT_EQ(syncedDelaySeconds(c.bpm, c.division), c.seconds) << c.bpm << " " << c.division;
+  for (const Case& c : cases)
+    EXPECT_EQ(syncedDelaySeconds(c.bpm, c.division), c.seconds) << c.bpm << " " << c.division;
   EXPECT_EQ(syncedDelaySeconds(300, 5.5), syncedDelaySeconds(240, 6));
 }
 
@@ -176,10 +229,12 @@ TEST_F(Mapping, CompressorAndModulationSettings) {
 }
 
 TEST_F(Mapping, SyncSourceIsStoredAndHeardNowhere) {
-  const double targets[] = {state->dryTarget, state->wetTarget, state->line.delayL, state->line.delayR};
+  const double targets[] = {state->dryTarget, state->wetTarget, state->line.delayL,
+                            state->line.delayR};
   ASSERT_TRUE(setParameter(*state, "sync.source", 1));
   EXPECT_EQ(stored(16), 1);
-  const double after[] = {state->dryTarget, state->wetTarget, state->line.delayL, state->line.delayR};
+  const double after[] = {state->dryTarget, state->wetTarget, state->line.delayL,
+                          state->line.delayR};
   EXPECT_EQ(std::memcmp(targets, after, sizeof after), 0);
 }
 

@@ -28,7 +28,8 @@ long playBlocks(const KernelAbi& abi, KernelInstance& plain, KernelInstance& ful
   long failures = 0;
   for (int block = 0; block < blocks; ++block) {
     for (KernelInstance* k : {&plain, &full}) {
-      for (int i = 0; i < 256; ++i) k->in[i] = static_cast<float>(static_cast<std::int64_t>(next() % 2001) - 1000) / 1000.0f;
+      for (int i = 0; i < 256; ++i)
+        k->in[i] = static_cast<float>(static_cast<std::int64_t>(next() % 2001) - 1000) / 1000.0f;
       std::uint32_t frame = 0;
       const int events = static_cast<int>(next() % 6);
       for (int e = 0; e < events; ++e) {
@@ -81,7 +82,8 @@ TEST_F(Realtime, ProcessingMakesNoSystemCall) {
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_FALSE(WIFSIGNALED(status)) << "killed by signal " << WTERMSIG(status) << ": a system call was made";
+  ASSERT_FALSE(WIFSIGNALED(status))
+      << "killed by signal " << WTERMSIG(status) << ": a system call was made";
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 

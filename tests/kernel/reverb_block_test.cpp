@@ -37,9 +37,13 @@ void expectSameState(const ReverbNode& a, const ReverbNode& b) {
   const Float32Buffer* ra[] = {&a.comb1, &a.comb2, &a.comb3, &a.comb4, &a.allpass1, &a.allpass2};
   const Float32Buffer* rb[] = {&b.comb1, &b.comb2, &b.comb3, &b.comb4, &b.allpass1, &b.allpass2};
   for (int k = 0; k < 6; ++k)
-    EXPECT_EQ(0, std::memcmp(ra[k]->samples.get(), rb[k]->samples.get(), ra[k]->length * sizeof(float))) << k;
-  const int ia[] = {a.comb1Index, a.comb2Index, a.comb3Index, a.comb4Index, a.allpass1Index, a.allpass2Index};
-  const int ib[] = {b.comb1Index, b.comb2Index, b.comb3Index, b.comb4Index, b.allpass1Index, b.allpass2Index};
+    EXPECT_EQ(
+        0, std::memcmp(ra[k]->samples.get(), rb[k]->samples.get(), ra[k]->length * sizeof(float)))
+        << k;
+  const int ia[] = {a.comb1Index, a.comb2Index,    a.comb3Index,
+                    a.comb4Index, a.allpass1Index, a.allpass2Index};
+  const int ib[] = {b.comb1Index, b.comb2Index,    b.comb3Index,
+                    b.comb4Index, b.allpass1Index, b.allpass2Index};
   for (int k = 0; k < 6; ++k) EXPECT_EQ(ia[k], ib[k]) << k;
   EXPECT_EQ(bits(a.comb1Store), bits(b.comb1Store));
   EXPECT_EQ(bits(a.comb4Store), bits(b.comb4Store));

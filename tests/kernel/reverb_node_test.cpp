@@ -45,7 +45,8 @@ TEST(ReverbNode, BufferLengthsFollowTheTuningRate) {
   }
   ReverbNode one;
   ASSERT_TRUE(initReverbNode(one, 1));
-  for (int i = 0; i < 5; ++i) EXPECT_TRUE(std::isfinite(reverbNodeTick(one, 1))) << "length-1 buffers wrap";
+  for (int i = 0; i < 5; ++i)
+    EXPECT_TRUE(std::isfinite(reverbNodeTick(one, 1))) << "length-1 buffers wrap";
 }
 
 TEST(ReverbNode, ImpulseResponseAt48k) {
@@ -54,7 +55,8 @@ TEST(ReverbNode, ImpulseResponseAt48k) {
   const std::vector<double> y = impulseResponse(n, 1800);
   EXPECT_EQ(y[0], 0.65);
   for (int i = 1; i < 1548; ++i) ASSERT_EQ(y[i], 0) << i;
-  // Each comb's first echo: float32(0.2) scaled by the comb output gain, through both allpasses, times the mix.
+  // Each comb's first echo: float32(0.2) scaled by the comb output gain, through both allpasses,
+  // times the mix.
   const double echo = (f32(0.2) * 0.25) * 0.35;
   EXPECT_NEAR(echo, 0.0175000002607703, 5e-17);  // the figure as written to 15 digits
   for (int i : {1548, 1623, 1695, 1760}) EXPECT_EQ(y[i], echo) << i;
@@ -131,7 +133,8 @@ TEST(ReverbNode, RunningOutOfMemoryLeavesNoPartNode) {
     kernelFailAllocations(failAt, 1);
     EXPECT_FALSE(initReverbNode(n, 48000)) << failAt;
     kernelFailAllocations(0, 0);
-    for (const Float32Buffer* b : {&n.comb1, &n.comb2, &n.comb3, &n.comb4, &n.allpass1, &n.allpass2}) {
+    for (const Float32Buffer* b :
+         {&n.comb1, &n.comb2, &n.comb3, &n.comb4, &n.allpass1, &n.allpass2}) {
       EXPECT_EQ(b->length, 0u) << failAt;
       EXPECT_EQ(b->samples, nullptr) << failAt;
     }

@@ -10,7 +10,11 @@ namespace {
 TEST(StereoWidthNode, WidthSetsSameAndCrossWeights) {
   struct Case {
     double in, width, same, cross;
-  } cases[] = {{-1, 0, 0.5, 0.5}, {0, 0, 0.5, 0.5}, {1, 1, 1, 0}, {0.5, 0.5, 0.75, 0.25}, {2, 1.5, 1.25, -0.25}};
+  } cases[] = {{-1, 0, 0.5, 0.5},
+               {0, 0, 0.5, 0.5},
+               {1, 1, 1, 0},
+               {0.5, 0.5, 0.75, 0.25},
+               {2, 1.5, 1.25, -0.25}};
   for (const Case& c : cases) {
     StereoWidthNode n = initStereoWidthNode(48000);
     setStereoWidth(n, c.in);

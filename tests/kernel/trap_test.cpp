@@ -35,8 +35,10 @@ std::string recordText(const char* message, const char* code, const char* entry)
 TEST(TrapRecord, Layout) {
   EXPECT_EQ(recordText("zelko: out of memory\n", "ZK4017", "entry"),
             std::string("\x01zelko: out of memory\n\x1FZK4017\x1F") + "entry");
-  EXPECT_EQ(recordText("a\x01z\x1F", "ZK4017", ""), std::string("\x01" "a z \x1FZK4017\x1F"));
-  EXPECT_EQ(recordText("", "ZK4017", "e"), std::string("\x01\x1FZK4019\x1F" "e"));
+  EXPECT_EQ(recordText("a\x01z\x1F", "ZK4017", ""), std::string("\x01"
+                                                                "a z \x1FZK4017\x1F"));
+  EXPECT_EQ(recordText("", "ZK4017", "e"), std::string("\x01\x1FZK4019\x1F"
+                                                       "e"));
 }
 
 TEST(TrapRecord, LongMessagesAreCutToFit) {
@@ -70,7 +72,8 @@ TEST(KernelFault, OutOfMemoryReportsOnceThenRefusesEverything) {
   setup.join();
   EXPECT_EQ(handle, 0);
   ASSERT_EQ(log.records.size(), 1u);
-  EXPECT_EQ(log.records[0], std::string("\x01zelko: out of memory\n\x1FZK4017\x1F") + TARNU_KERNEL_PREFIX "create");
+  EXPECT_EQ(log.records[0],
+            std::string("\x01zelko: out of memory\n\x1FZK4017\x1F") + TARNU_KERNEL_PREFIX "create");
   EXPECT_EQ(log.reentryCreates, 0);
 
   // Failed for good: every request is refused, nothing more is reported.

@@ -5,7 +5,8 @@
 #include "echo_params.h"
 #include "params/parameter_table.h"
 
-static_assert(PARAMETER_ID_COUNT == static_cast<int>(TARNU_PARAM_COUNT), "the kernel and the table count alike");
+static_assert(PARAMETER_ID_COUNT == static_cast<int>(TARNU_PARAM_COUNT),
+              "the kernel and the table count alike");
 
 TEST(KernelTable, IdsLimitsAndDefaultsAreTheTables) {
   for (uint32_t i = 0; i < TARNU_PARAM_COUNT; ++i) {

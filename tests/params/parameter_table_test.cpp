@@ -138,17 +138,17 @@ TEST(ParameterConversion, PlainSnapsAndClampsNormalizeDoesNot) {
     const char* path;
     double normalized, plain;
   } toPlain[] = {
-      {"sync.left", 0.5, 7},     {"sync.bpm", 0.4, 120},   {"sync.bpm", 1.5, 240},
-      {"sync.bpm", -0.2, 40},    {"sync.bpm", nan, 40},    {"comp.threshold", 0.6, -24},
-      {"verb.on", 0.7, 1},       {"verb.on", 0.4, 0},      {"mix.wet", 0.7, 0.7},
+      {"sync.left", 0.5, 7},  {"sync.bpm", 0.4, 120}, {"sync.bpm", 1.5, 240},
+      {"sync.bpm", -0.2, 40}, {"sync.bpm", nan, 40},  {"comp.threshold", 0.6, -24},
+      {"verb.on", 0.7, 1},    {"verb.on", 0.4, 0},    {"mix.wet", 0.7, 0.7},
   };
   for (const Case& c : toPlain) {
     SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.normalized));
     EXPECT_EQ(tarnu_param_plain(P(c.path), c.normalized), c.plain);
   }
   Case toNorm[] = {
-      {"comp.threshold", 0, -100}, {"comp.threshold", 1, 0},     {"sync.left", 5.4 / 13, 5.4},
-      {"sync.bpm", 1, 1e9},        {"mix.wet", 0, nan},          {"tone.low", 0.1414141414141414, 300},
+      {"comp.threshold", 0, -100}, {"comp.threshold", 1, 0}, {"sync.left", 5.4 / 13, 5.4},
+      {"sync.bpm", 1, 1e9},        {"mix.wet", 0, nan},      {"tone.low", 0.1414141414141414, 300},
   };
   for (const Case& c : toNorm) {
     SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.plain));
@@ -172,9 +172,15 @@ TEST(ParameterConversion, ParsingReadsALeadingNumberAndRefusesTheRest) {
     bool ok;
     double normalized;
   } cases[] = {
-      {"sync.bpm", "120 BPM", true, 0.4}, {"sync.bpm", "300", true, 1},       {"comp.threshold", "-24 dB", true, 0.6},
-      {"mix.wet", "  0.25", true, 0.25},  {"sync.bpm", "", false, 0},         {"sync.bpm", "fast", false, 0},
-      {"mix.wet", "nan", false, 0},       {"mix.wet", "NaN(1)", false, 0},    {"verb.on", "on", false, 0},
+      {"sync.bpm", "120 BPM", true, 0.4},
+      {"sync.bpm", "300", true, 1},
+      {"comp.threshold", "-24 dB", true, 0.6},
+      {"mix.wet", "  0.25", true, 0.25},
+      {"sync.bpm", "", false, 0},
+      {"sync.bpm", "fast", false, 0},
+      {"mix.wet", "nan", false, 0},
+      {"mix.wet", "NaN(1)", false, 0},
+      {"verb.on", "on", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.path) + " '" + c.text + "'");
@@ -184,7 +190,8 @@ TEST(ParameterConversion, ParsingReadsALeadingNumberAndRefusesTheRest) {
   }
 }
 
-// The table has no list or toggle rows; their rules are still what the host parameter class applies.
+// The table has no list or toggle rows; their rules are still what the host parameter class
+// applies.
 TEST(ParameterConversion, ListAndToggleRules) {
   static const char* const labels[] = {"Slow", "Mid", "Fast"};
   tarnu_param_desc list = TARNU_PARAMS[1];

@@ -34,14 +34,14 @@ std::atomic<bool> lookupStarted{false};
 // The lookup of kSlowHost takes kLookupTime and finds nothing; every other goes to the C library.
 extern "C" int getaddrinfo(const char* node, const char* service, const struct addrinfo* hints,
                            struct addrinfo** result) {
-    using Lookup = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
-    static const auto next = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "getaddrinfo"));
-    if (node != nullptr && std::strcmp(node, kSlowHost) == 0) {
-        lookupStarted.store(true);
-        std::this_thread::sleep_for(kLookupTime);
-        return EAI_NONAME;
-    }
-    return next(node, service, hints, result);
+  using Lookup = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
+  static const auto next = reinterpret_cast<Lookup>(dlsym(RTLD_NEXT, "getaddrinfo"));
+  if (node != nullptr && std::strcmp(node, kSlowHost) == 0) {
+    lookupStarted.store(true);
+    std::this_thread::sleep_for(kLookupTime);
+    return EAI_NONAME;
+  }
+  return next(node, service, hints, result);
 }
 
 namespace {
@@ -49,50 +49,54 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 TEST(SlowLookup, ClosingThePluginDuringALookupNeitherWaitsNorLeavesCodeRunning) {
-    const fs::path home = fs::path(::testing::TempDir()) / ("tarnu-slow-lookup-" + std::to_string(std::random_device{}()));
-    fs::create_directories(home);
-    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+  const fs::path home = fs::path(::testing::TempDir()) /
+                        ("tarnu-slow-lookup-" + std::to_string(std::random_device{}()));
+  fs::create_directories(home);
+  ::setenv("XDG_DATA_HOME", home.c_str(), 1);
 
-    const tarnu::test::ChildRun run = tarnu::test::runInChild(
-        [] {
-            tarnu::host::Module module;
-            tarnu::host::HostApplication host;
-            tarnu::host::PluginInstance instance;
-            if (!module.open(TARNU_BUNDLE_PATH) || !instance.open(module, host))
-                return std::string("the bundle did not open");
-            void* library = dlopen(module.binaryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
-            using DeliverFn = std::int32_t (*)(Steinberg::FUnknown*, const char*, std::size_t);
-            const auto deliver = reinterpret_cast<DeliverFn>(dlsym(library, "tarnuDeliverDiagnosticBridgeMessage"));
-            dlclose(library);
-            const std::string load = std::string(R"({"type":"tarnu.loadBank","source":"hosted","url":"https://)") +
-                                     kSlowHost + R"(/pack.zip","sha256":")" + std::string(64, 'a') + "\"}";
-            deliver(instance.controller(), load.data(), load.size());
-            const Clock::time_point asked = Clock::now();
-            while (!lookupStarted.load() && secondsSince(asked) < 10)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (!lookupStarted.load())
-                return std::string("no lookup began");
+  const tarnu::test::ChildRun run = tarnu::test::runInChild(
+      [] {
+        tarnu::host::Module module;
+        tarnu::host::HostApplication host;
+        tarnu::host::PluginInstance instance;
+        if (!module.open(TARNU_BUNDLE_PATH) || !instance.open(module, host))
+          return std::string("the bundle did not open");
+        void* library = dlopen(module.binaryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+        using DeliverFn = std::int32_t (*)(Steinberg::FUnknown*, const char*, std::size_t);
+        const auto deliver =
+            reinterpret_cast<DeliverFn>(dlsym(library, "tarnuDeliverDiagnosticBridgeMessage"));
+        dlclose(library);
+        const std::string load =
+            std::string(R"({"type":"tarnu.loadBank","source":"hosted","url":"https://)") +
+            kSlowHost + R"(/pack.zip","sha256":")" + std::string(64, 'a') + "\"}";
+        deliver(instance.controller(), load.data(), load.size());
+        const Clock::time_point asked = Clock::now();
+        while (!lookupStarted.load() && secondsSince(asked) < 10)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!lookupStarted.load()) return std::string("no lookup began");
 
-            Clock::time_point start = Clock::now();
-            instance.close();
-            const double closing = secondsSince(start);
-            start = Clock::now();
-            module.close();
-            const double unloading = secondsSince(start);
-            // The lookup ends after the module is gone; whatever runs then must not be its code.
-            std::this_thread::sleep_for(kLookupTime + std::chrono::seconds(1));
-            return std::string(closing < kShortWait ? "closed" : "close waited") + " " +
-                   (unloading < kShortWait ? "unloaded" : "unload waited");
-        },
-        30);
-    ::unsetenv("XDG_DATA_HOME");
-    std::error_code ignored;
-    fs::remove_all(home, ignored);
-    EXPECT_TRUE(run.finished) << "the process did not survive the lookup's end";
-    EXPECT_EQ(run.output, "closed unloaded");
+        Clock::time_point start = Clock::now();
+        instance.close();
+        const double closing = secondsSince(start);
+        start = Clock::now();
+        module.close();
+        const double unloading = secondsSince(start);
+        // The lookup ends after the module is gone; whatever runs then must not be its code.
+        std::this_thread::sleep_for(kLookupTime + std::chrono::seconds(1));
+        return std::string(closing < kShortWait ? "closed" : "close waited") + " " +
+               (unloading < kShortWait ? "unloaded" : "unload waited");
+      },
+      30);
+  ::unsetenv("XDG_DATA_HOME");
+  std::error_code ignored;
+  fs::remove_all(home, ignored);
+  EXPECT_TRUE(run.finished) << "the process did not survive the lookup's end";
+  EXPECT_EQ(run.output, "closed unloaded");
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ using tarnu::KernelEngine;
 
 // A stereo block whose left channel counts frames up and whose right channel counts down.
 struct Block {
-  explicit Block(int frames, int outputs = 2) : in(2, std::vector<float>(frames)), out(outputs, std::vector<float>(frames, 7.0f)) {
+  explicit Block(int frames, int outputs = 2)
+      : in(2, std::vector<float>(frames)), out(outputs, std::vector<float>(frames, 7.0f)) {
     for (int i = 0; i < frames; ++i) {
       in[0][i] = static_cast<float>(i + 1);
       in[1][i] = -static_cast<float>(i + 1);
@@ -36,8 +37,8 @@ class EngineBlock : public ::testing::Test {
     identity_kernel::clearLog();
   }
   void run(Block& b, int frames, int inputs = 2) {
-    engine.processBlock(inputs ? b.inPtr.data() : nullptr, inputs, b.outPtr.data(), static_cast<int>(b.outPtr.size()),
-                        frames);
+    engine.processBlock(inputs ? b.inPtr.data() : nullptr, inputs, b.outPtr.data(),
+                        static_cast<int>(b.outPtr.size()), frames);
   }
   std::vector<identity_kernel::Applied> applied(uint32_t parameter) const {
     std::vector<identity_kernel::Applied> v;
@@ -46,7 +47,9 @@ class EngineBlock : public ::testing::Test {
       if (k.log[i].parameter == parameter) v.push_back(k.log[i]);
     return v;
   }
-  float held(uint32_t parameter) const { return identity_kernel::slotFor(engine.kernelHandle)->held[parameter]; }
+  float held(uint32_t parameter) const {
+    return identity_kernel::slotFor(engine.kernelHandle)->held[parameter];
+  }
   // Absolute kernel frame at which this block starts (after the warm-up frame).
   uint64_t base() const { return 1; }
 
@@ -75,11 +78,11 @@ TEST(EngineEventQueue, SortIsStableAndPushesRefuseWhenFull) {
 
 TEST_F(EngineBlock, ChunksCarryAudioAndEventsLandOnTheirFrames) {
   Block b(300, 3);
-  ASSERT_TRUE(engine.pushParamNormalized(0, 0.2, 200));   // 80 BPM
-  ASSERT_TRUE(engine.pushParamNormalized(1, 0.5, 10));    // 6.5 snaps to 7
-  ASSERT_TRUE(engine.pushParamNormalized(1, 1.0, 10));    // later point at the same offset wins
-  ASSERT_TRUE(engine.pushParamNormalized(2, 0.0, -1));    // never sent
-  ASSERT_TRUE(engine.pushParamNormalized(2, 0.0, 300));   // never sent
+  ASSERT_TRUE(engine.pushParamNormalized(0, 0.2, 200));  // 80 BPM
+  ASSERT_TRUE(engine.pushParamNormalized(1, 0.5, 10));   // 6.5 snaps to 7
+  ASSERT_TRUE(engine.pushParamNormalized(1, 1.0, 10));   // later point at the same offset wins
+  ASSERT_TRUE(engine.pushParamNormalized(2, 0.0, -1));   // never sent
+  ASSERT_TRUE(engine.pushParamNormalized(2, 0.0, 300));  // never sent
   run(b, 300);
   EXPECT_FALSE(engine.processFailed);
   for (int i = 0; i < 300; ++i) {
@@ -126,7 +129,8 @@ TEST_F(EngineBlock, RefusedValuesReachTheKernelAtTheNextChunk) {
   // 70 points in the first chunk: the kernel's queue takes 64. The refused ones include a
   // parameter that also has a point at offset 0, which must not lose its retry.
   ASSERT_TRUE(engine.pushParamNormalized(9, 0.1, 0));
-  for (int i = 0; i < 69; ++i) ASSERT_TRUE(engine.pushParamNormalized(i < 63 ? 13 : 9, (i % 10) / 10.0 + 0.05, 1 + i));
+  for (int i = 0; i < 69; ++i)
+    ASSERT_TRUE(engine.pushParamNormalized(i < 63 ? 13 : 9, (i % 10) / 10.0 + 0.05, 1 + i));
   Block b(256);
   run(b, 256);
   EXPECT_FALSE(engine.processFailed);

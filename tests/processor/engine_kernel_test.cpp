@@ -13,7 +13,7 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 struct Render {
-  double peak = 0;     // largest magnitude in the last quarter
+  double peak = 0;  // largest magnitude in the last quarter
   bool finite = true;
   bool failed = false;
 };
@@ -27,12 +27,14 @@ Render render(tarnu::KernelEngine& engine, double rate, int frames, int block) {
   Render result;
   for (int at = 0; at < frames; at += block) {
     const int n = std::min(block, frames - at);
-    for (int i = 0; i < n; ++i) bufferL[i] = bufferR[i] = static_cast<float>(0.5 * std::sin(2 * kPi * 440 * (at + i) / rate));
+    for (int i = 0; i < n; ++i)
+      bufferL[i] = bufferR[i] = static_cast<float>(0.5 * std::sin(2 * kPi * 440 * (at + i) / rate));
     engine.processBlock(in, 2, out, 2, n);
     result.failed = result.failed || engine.processFailed;
     for (int i = 0; i < n; ++i) {
       result.finite = result.finite && std::isfinite(bufferL[i]) && std::isfinite(bufferR[i]);
-      if (at + i >= frames * 3 / 4) result.peak = std::max(result.peak, static_cast<double>(std::fabs(bufferL[i])));
+      if (at + i >= frames * 3 / 4)
+        result.peak = std::max(result.peak, static_cast<double>(std::fabs(bufferL[i])));
     }
   }
   return result;

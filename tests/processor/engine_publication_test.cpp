@@ -70,14 +70,19 @@ TEST(RuntimeBankRecords, RefusalsAndRecallsAreRecorded) {
   engine.recordRuntimeBankFailure(tarnu::RuntimeBankOutcome::ok, "fine", "user-folder");
   EXPECT_EQ(engine.diagnostics.count, 0u);
 
-  engine.recordRuntimeBankFailure(tarnu::RuntimeBankOutcome::bankTooLarge, "the engine refused the staged bank (arena capacity)", "user-folder");
-  engine.recordRuntimeBankFailure(tarnu::RuntimeBankOutcome::bankHashMismatch, std::string(300, 'x').c_str(), "hosted");
+  engine.recordRuntimeBankFailure(tarnu::RuntimeBankOutcome::bankTooLarge,
+                                  "the engine refused the staged bank (arena capacity)",
+                                  "user-folder");
+  engine.recordRuntimeBankFailure(tarnu::RuntimeBankOutcome::bankHashMismatch,
+                                  std::string(300, 'x').c_str(), "hosted");
   ASSERT_EQ(engine.diagnostics.count, 2u);
   const tarnu_runtime_diagnostic& tooLarge = engine.diagnostics.entries[0];
   EXPECT_EQ(tooLarge.code, 27u);
   EXPECT_EQ(tooLarge.severity, 2);
   EXPECT_EQ(tooLarge.phase, 4);
-  EXPECT_STREQ(tooLarge.message, "runtime bank load refused (bank-too-large): the engine refused the staged bank (arena capacity)");
+  EXPECT_STREQ(
+      tooLarge.message,
+      "runtime bank load refused (bank-too-large): the engine refused the staged bank (arena capacity)");
   EXPECT_STREQ(tooLarge.detail, "{\"reason\":\"bank-too-large\",\"source\":\"user-folder\"}");
   const tarnu_runtime_diagnostic& mismatch = engine.diagnostics.entries[1];
   EXPECT_EQ(mismatch.code, 28u);
@@ -94,9 +99,10 @@ TEST(RuntimeBankRecords, RefusalsAndRecallsAreRecorded) {
   const tarnu_runtime_diagnostic& recall = engine.diagnostics.entries[2];
   EXPECT_EQ(recall.code, 27u);
   EXPECT_EQ(recall.phase, 9);
-  EXPECT_STREQ(recall.message,
-               "state recall named a bank this build does not contain; parameters kept, output silent, no bank "
-               "substituted");
+  EXPECT_STREQ(
+      recall.message,
+      "state recall named a bank this build does not contain; parameters kept, output silent, no bank "
+      "substituted");
   EXPECT_STREQ(recall.detail, "{\"bank\":\"drums-1\",\"banks\":0}");
 }
 

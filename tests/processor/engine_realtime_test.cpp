@@ -24,7 +24,8 @@ TEST(EngineRealtime, BlocksFlushesAndParameterChangesAllocateNothing) {
     tarnu_test::AllocProbe probe;
     for (int round = 0; round < 3; ++round)
       for (int frames : sizes) {
-        for (int p = 0; p < 40; ++p) engine.pushParamNormalized(static_cast<unsigned>(p % 25), p / 40.0, (p * frames) / 40);
+        for (int p = 0; p < 40; ++p)
+          engine.pushParamNormalized(static_cast<unsigned>(p % 25), p / 40.0, (p * frames) / 40);
         engine.pushNoteOn(60, 0.9, frames - 1);
         engine.setParamValue(3, 0.1 * round);
         engine.processBlock(inputs, 2, outputs, 3, frames);

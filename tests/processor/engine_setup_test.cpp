@@ -23,7 +23,9 @@ class EngineSetup : public ::testing::Test {
   KernelEngine engine{identity_kernel::abi()};
 };
 
-const tarnu_runtime_diagnostic& lastEntry(const KernelEngine& e) { return e.diagnostics.entries[e.diagnostics.count - 1]; }
+const tarnu_runtime_diagnostic& lastEntry(const KernelEngine& e) {
+  return e.diagnostics.entries[e.diagnostics.count - 1];
+}
 
 TEST_F(EngineSetup, AcceptedFormatsStoreTheExactRateAndSizeTheConverter) {
   struct Case {
@@ -34,9 +36,12 @@ TEST_F(EngineSetup, AcceptedFormatsStoreTheExactRateAndSizeTheConverter) {
     uint64_t fifoFrames;
     int latency;
   } cases[] = {
-      {44100, 512, 44100, 1, true, 1544, 35},        {48000, 512, 48000, 1, false, 1544, 0},
-      {44100.5, 64, 88201, 2, true, 200, 35},        {8000, 4096, 8000, 1, true, 24640, 20},
-      {96000, 1, 96000, 1, true, 65, 56},            {4000000, 16384, 4000000, 1, true, 49160, 1683},
+      {44100, 512, 44100, 1, true, 1544, 35},
+      {48000, 512, 48000, 1, false, 1544, 0},
+      {44100.5, 64, 88201, 2, true, 200, 35},
+      {8000, 4096, 8000, 1, true, 24640, 20},
+      {96000, 1, 96000, 1, true, 65, 56},
+      {4000000, 16384, 4000000, 1, true, 49160, 1683},
       {48000.0000004, 128, 48000, 1, false, 392, 0},
   };
   for (const Case& c : cases) {
@@ -78,7 +83,8 @@ TEST_F(EngineSetup, RefusedFormatsRecordAndPrintAndKeepTheInstance) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(engine.setup(c.rate, c.block));
     const std::string err = testing::internal::GetCapturedStderr();
-    const std::string first = std::string("tarnu-plugin-shell: rejected host format (") + c.line + ")\n";
+    const std::string first =
+        std::string("tarnu-plugin-shell: rejected host format (") + c.line + ")\n";
     const std::string ceiling =
         "tarnu-plugin-shell: maxBlockFrames exceeds the 16384-frame ceiling; render long fixtures as a LOOP of "
         "<=16384-frame blocks rather than declaring the whole fixture as one block\n";
@@ -117,7 +123,8 @@ TEST_F(EngineSetup, OutOfMemoryFailsSetupInsteadOfThrowing) {
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
   rlimit tight = old;
-  tight.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (8u << 20);
+  tight.rlim_cur =
+      static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (8u << 20);
   ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
   const bool ok = engine.setup(750, 16383);
   setrlimit(RLIMIT_AS, &old);
@@ -148,7 +155,8 @@ TEST_F(EngineSetup, FailedCreationRecordsBothEntriesAndPrints) {
   identity_kernel::state().failCreate = true;
   testing::internal::CaptureStderr();
   EXPECT_FALSE(engine.setup(44100, 64));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "tarnu-plugin-shell: kernel setup failed at 44100 Hz\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "tarnu-plugin-shell: kernel setup failed at 44100 Hz\n");
   EXPECT_EQ(engine.kernelHandle, 0u);
   ASSERT_EQ(engine.diagnostics.count, 2u);
   EXPECT_EQ(engine.diagnostics.entries[0].code, 1u);

@@ -58,8 +58,9 @@ inline Slot* slotFor(uint32_t h) {
   return s.active && (h - 1) / 32 + 1 == s.generation ? &s : nullptr;
 }
 
-inline const float kDefaults[25] = {120, 5, 11, 0.5f, 1, 1, 220, 6000, 0.4f, 0.2f, 1, 0.15f, 1,
-                                    0.5f, 0, 0.9f, 0, 0, 0.35f, 0, 0.3f, 0, -24, 4, 6};
+inline const float kDefaults[25] = {120,   5, 11,    0.5f, 1,    1, 220,  6000, 0.4f,
+                                    0.2f,  1, 0.15f, 1,    0.5f, 0, 0.9f, 0,    0,
+                                    0.35f, 0, 0.3f,  0,    -24,  4, 6};
 
 inline void runtimeInit() {
   State& s = state();
@@ -71,7 +72,9 @@ inline void collect() {}
 inline double abiVersion() { return 2; }
 inline double create(uint32_t maxFrames, uint32_t in, uint32_t out, double rate) {
   State& s = state();
-  if (!(rate > 0) || maxFrames != 128 || in != 2 || out != 2 || static_cast<float>(rate) != 48000.0f) return 0;
+  if (!(rate > 0) || maxFrames != 128 || in != 2 || out != 2 ||
+      static_cast<float>(rate) != 48000.0f)
+    return 0;
   for (uint32_t i = 0; i < 32; ++i) {
     Slot& slot = s.slots[i];
     if (slot.active) continue;
@@ -99,7 +102,8 @@ inline void outputView(uint32_t h, float** data, size_t* length) {
   *data = slot ? slot->output : empty;
   *length = slot ? 256 : 0;
 }
-inline double pushEvent(uint32_t h, uint32_t kind, uint32_t frame, uint32_t parameter, double value) {
+inline double pushEvent(uint32_t h, uint32_t kind, uint32_t frame, uint32_t parameter,
+                        double value) {
   Slot* slot = slotFor(h);
   if (!slot || frame >= 128) return 1;
   if (kind != 1) {
@@ -123,7 +127,8 @@ inline double process(uint32_t h, uint32_t frames) {
   for (uint32_t i = 0; i < slot->queued && slot->frames[i] < frames; ++i) {
     slot->held[slot->parameters[i]] = slot->values[i];
     if (s.logged < State::kLog)
-      s.log[s.logged++] = Applied{h, slot->processed + slot->frames[i], slot->parameters[i], slot->values[i]};
+      s.log[s.logged++] =
+          Applied{h, slot->processed + slot->frames[i], slot->parameters[i], slot->values[i]};
   }
   slot->queued = 0;
   std::memcpy(slot->output, slot->input, frames * sizeof(float));
@@ -149,7 +154,7 @@ inline double destroy(uint32_t h) {
 }
 
 inline KernelAbi abi() {
-  return KernelAbi{runtimeInit, setPanicSink, collect, abiVersion, create,  inputView,
+  return KernelAbi{runtimeInit, setPanicSink, collect, abiVersion, create, inputView,
                    outputView,  pushEvent,    process, reset,      destroy};
 }
 

@@ -46,7 +46,8 @@ inline float filtered(const std::vector<float>& history, int64_t start, int64_t 
   double partial[4] = {0.0, 0.0, 0.0, 0.0};
   for (int t = 0; t < kTaps; ++t) {
     const int64_t frame = std::clamp(at.centre - 15 + t, start, last);
-    partial[t % 4] += static_cast<double>(row[t]) * static_cast<double>(history[static_cast<size_t>(frame)]);
+    partial[t % 4] +=
+        static_cast<double>(row[t]) * static_cast<double>(history[static_cast<size_t>(frame)]);
   }
   return static_cast<float>(((partial[0] + partial[1]) + (partial[2] + partial[3])) / sum);
 }
@@ -56,7 +57,8 @@ inline Position kernelFramePosition(uint64_t k, tarnu::RateFraction rate) {
   const i128 perKernel = static_cast<i128>(48000) * rate.den;
   const i128 x = static_cast<i128>(k) * rate.num;
   const i128 phase = ((x % perKernel) * kPhases + perKernel / 2) / perKernel;
-  return {static_cast<int64_t>(x / perKernel), static_cast<int>(std::min<i128>(phase, kPhases - 1))};
+  return {static_cast<int64_t>(x / perKernel),
+          static_cast<int>(std::min<i128>(phase, kPhases - 1))};
 }
 
 // Host frame P reads the kernel output at (P − 16)·48000·D / N − 20 kernel frames, which may lie
@@ -72,9 +74,10 @@ inline Position hostFramePosition(uint64_t p, tarnu::RateFraction rate) {
 
 // The kernel-rate frames the converter can make from the held host frames [start, start + fill),
 // starting at kernel frame `next`: while the last tap of the next frame is held, at most `limit`.
-inline void toKernel(const std::vector<float>& left, const std::vector<float>& right, int64_t start, int64_t fill,
-                     uint64_t next, uint64_t limit, tarnu::RateFraction rate, const float* table,
-                     std::vector<float>& outLeft, std::vector<float>& outRight) {
+inline void toKernel(const std::vector<float>& left, const std::vector<float>& right, int64_t start,
+                     int64_t fill, uint64_t next, uint64_t limit, tarnu::RateFraction rate,
+                     const float* table, std::vector<float>& outLeft,
+                     std::vector<float>& outRight) {
   outLeft.clear();
   outRight.clear();
   for (uint64_t k = next; outLeft.size() < limit; ++k) {
@@ -87,8 +90,8 @@ inline void toKernel(const std::vector<float>& left, const std::vector<float>& r
 
 // One host sample of the converted kernel output, held frames [start, start + fill): silent where
 // its taps reach past the held frames' end or its position before their start.
-inline float toHost(const std::vector<float>& kernel, int64_t start, int64_t fill, uint64_t hostFrame,
-                    tarnu::RateFraction rate, const float* table) {
+inline float toHost(const std::vector<float>& kernel, int64_t start, int64_t fill,
+                    uint64_t hostFrame, tarnu::RateFraction rate, const float* table) {
   const Position at = hostFramePosition(hostFrame, rate);
   if (at.centre < 0 || at.centre < start || at.centre + 16 >= start + fill) return 0.0f;
   return filtered(kernel, start, fill, at, table);

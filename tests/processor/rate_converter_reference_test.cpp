@@ -29,18 +29,23 @@ using tarnu::RateFraction;
   std::memcpy(&g, &got, sizeof g);
   std::memcpy(&e, &expect, sizeof e);
   if (g == e || (std::isnan(got) && std::isnan(expect))) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << std::hexfloat << got << " (0x" << std::hex << g << ") where the reference gives "
-                                       << expect << " (0x" << e << ")";
+  return ::testing::AssertionFailure()
+         << std::hexfloat << got << " (0x" << std::hex << g << ") where the reference gives "
+         << expect << " (0x" << e << ")";
 }
 
 // A block of one of several kinds: ordinary noise, noise with NaN, infinities and values near the
 // float range's top scattered in, subnormal noise, noise up to the float range's top (whose
 // filtered values may round past it), or silence.
 void fill(std::mt19937_64& random, std::vector<float>& block) {
-  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max(),
-                            -std::numeric_limits<float>::max(),      1e30f,
-                            -3e37f,                                  std::numeric_limits<float>::denorm_min()};
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(),
+                            1e30f,
+                            -3e37f,
+                            std::numeric_limits<float>::denorm_min()};
   std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
   const int kind = static_cast<int>(random() % 8);
   for (float& x : block) {
@@ -100,8 +105,10 @@ class Session {
       SCOPED_TRACE(p ? "AVX2" : "baseline");
       ASSERT_EQ(produced[p], expectL.size());
       for (size_t i = 0; i < expectL.size(); ++i) {
-        ASSERT_TRUE(same(paths_[p].kernelInputChannel(0)[i], expectL[i])) << "kernel frame " << next + i;
-        ASSERT_TRUE(same(paths_[p].kernelInputChannel(1)[i], expectR[i])) << "kernel frame " << next + i;
+        ASSERT_TRUE(same(paths_[p].kernelInputChannel(0)[i], expectL[i]))
+            << "kernel frame " << next + i;
+        ASSERT_TRUE(same(paths_[p].kernelInputChannel(1)[i], expectR[i]))
+            << "kernel frame " << next + i;
       }
     }
 
@@ -111,7 +118,8 @@ class Session {
     fill(random, kernelR);
     for (size_t at = 0; at < kernelL.size(); at += 128) {
       const uint32_t n = static_cast<uint32_t>(std::min<size_t>(128, kernelL.size() - at));
-      for (RateConverter& c : paths_) ASSERT_TRUE(c.appendKernelOutput(&kernelL[at], &kernelR[at], n));
+      for (RateConverter& c : paths_)
+        ASSERT_TRUE(c.appendKernelOutput(&kernelL[at], &kernelR[at], n));
     }
     outL_.insert(outL_.end(), kernelL.begin(), kernelL.end());
     outR_.insert(outR_.end(), kernelR.begin(), kernelR.end());
@@ -126,17 +134,21 @@ class Session {
     const float untouched = -7.0f;
     for (size_t p = 0; p < paths_.size(); ++p) {
       SCOPED_TRACE(p ? "AVX2" : "baseline");
-      std::vector<std::vector<float>> out(3, std::vector<float>(static_cast<size_t>(frames), untouched));
-      float* channels[3] = {out[0].data(), outputLayout == 3 ? nullptr : out[1].data(), out[2].data()};
+      std::vector<std::vector<float>> out(
+          3, std::vector<float>(static_cast<size_t>(frames), untouched));
+      float* channels[3] = {out[0].data(), outputLayout == 3 ? nullptr : out[1].data(),
+                            out[2].data()};
       paths_[p].endBlock(channels, outputChannels, frames);
       for (int j = 0; j < 3; ++j) {
         const bool written = j < outputChannels && channels[j] != nullptr;
         const std::vector<float>& source = j == 1 ? outR_ : outL_;
         for (int i = 0; i < frames; ++i) {
-          const float expect = written ? reference::toHost(source, heldStart, heldFill, hostFrame + i, rate_,
-                                                           first.outputFilterTable.get())
-                                       : untouched;
-          ASSERT_TRUE(same(out[j][i], expect)) << "channel " << j << ", host frame " << hostFrame + i;
+          const float expect = written
+                                   ? reference::toHost(source, heldStart, heldFill, hostFrame + i,
+                                                       rate_, first.outputFilterTable.get())
+                                   : untouched;
+          ASSERT_TRUE(same(out[j][i], expect))
+              << "channel " << j << ", host frame " << hostFrame + i;
         }
       }
     }
@@ -158,20 +170,23 @@ TEST(ConverterReference, EveryFastPathGivesTheReferenceBits) {
   std::mt19937_64 random(20261219);
   // The common rates, the ends of the range, rates a hair from 48 kHz and from each other, and
   // random rates whose micro-hertz fractions reduce to large odd terms.
-  std::vector<double> rates = {8000,     11025,   22050,    44100,   48000,   88200,     96000, 192000,
-                               4000000,  47999,   48001,    8000.001, 3999999.999999, 44100.5, 1234567.891};
+  std::vector<double> rates = {8000,  11025,    22050,          44100,   48000,
+                               88200, 96000,    192000,         4000000, 47999,
+                               48001, 8000.001, 3999999.999999, 44100.5, 1234567.891};
   std::uniform_real_distribution<double> octave(0.0, std::log2(4000000.0 / 8000.0));
-  for (int i = 0; i < 10; ++i) rates.push_back(std::round(8000.0 * std::exp2(octave(random)) * 1e6) / 1e6);
+  for (int i = 0; i < 10; ++i)
+    rates.push_back(std::round(8000.0 * std::exp2(octave(random)) * 1e6) / 1e6);
 
   for (double rate : rates) {
     RateFraction fraction{};
     ASSERT_TRUE(tarnu::hostRateFraction(rate, &fraction));
     const int maxBlocks[] = {1, 37, 512, 4096};
     const int maxBlock = maxBlocks[random() % 4];
-    SCOPED_TRACE(std::to_string(rate) + " Hz (" + std::to_string(fraction.num) + "/" + std::to_string(fraction.den) +
-                 "), blocks up to " + std::to_string(maxBlock));
+    SCOPED_TRACE(std::to_string(rate) + " Hz (" + std::to_string(fraction.num) + "/" +
+                 std::to_string(fraction.den) + "), blocks up to " + std::to_string(maxBlock));
     Session session(fraction, maxBlock, avx2);
-    // About a second of audio (48000 to 400000 host frames), in blocks of every size up to the largest.
+    // About a second of audio (48000 to 400000 host frames), in blocks of every size up to the
+    // largest.
     const int hostFrames = static_cast<int>(std::min(std::max(rate, 48000.0), 400000.0));
     for (int at = 0; at < hostFrames;) {
       const int frames = 1 + static_cast<int>(random() % static_cast<uint64_t>(session.maxBlock()));
@@ -209,17 +224,20 @@ TEST(ConverterReference, CancellingTapsShowTheSumOrder) {
       if (at.centre >= 40 && at.row >= 256 && at.row < 768) return std::make_pair(i, at);
     }
   };
-  const auto [target, in] = middleFrame([&](size_t k) { return reference::kernelFramePosition(k, rate); });
-  const reference::Position out = middleFrame([&](size_t h) { return reference::hostFramePosition(h, rate); }).second;
+  const auto [target, in] =
+      middleFrame([&](size_t k) { return reference::kernelFramePosition(k, rate); });
+  const reference::Position out =
+      middleFrame([&](size_t h) { return reference::hostFramePosition(h, rate); }).second;
   const float* inRow = first.inputFilterTable.get() + in.row * reference::kTaps;
   const float* outRow = first.outputFilterTable.get() + out.row * reference::kTaps;
 
   // Zeros but for the three taps of `at` in `row`; the cancelling pair scaled far above s = 1.
-  auto probe = [](std::vector<float>& signal, reference::Position at, const float* row, int plus, int minus,
-                  int small) {
+  auto probe = [](std::vector<float>& signal, reference::Position at, const float* row, int plus,
+                  int minus, int small) {
     std::fill(signal.begin(), signal.end(), 0.0f);
     int scale = 0;
-    std::frexp(static_cast<double>(row[small]) / (static_cast<double>(row[plus]) * row[minus]), &scale);
+    std::frexp(static_cast<double>(row[small]) / (static_cast<double>(row[plus]) * row[minus]),
+               &scale);
     signal[static_cast<size_t>(at.centre - 15 + plus)] = std::ldexp(row[minus], scale + 70);
     signal[static_cast<size_t>(at.centre - 15 + minus)] = -std::ldexp(row[plus], scale + 70);
     signal[static_cast<size_t>(at.centre - 15 + small)] = 1.0f;
@@ -230,15 +248,15 @@ TEST(ConverterReference, CancellingTapsShowTheSumOrder) {
     for (int minus : taps)
       for (int small : taps) {
         if (plus == minus || plus == small || minus == small) continue;
-        SCOPED_TRACE("+H at tap " + std::to_string(plus) + ", -H at " + std::to_string(minus) + ", s at " +
-                     std::to_string(small));
+        SCOPED_TRACE("+H at tap " + std::to_string(plus) + ", -H at " + std::to_string(minus) +
+                     ", s at " + std::to_string(small));
         // To the kernel rate: the probe in the host input.
         std::vector<float> input(frames);
         probe(input, in, inRow, plus, minus, small);
         const float* inputs[2] = {input.data(), input.data()};
         std::vector<float> expect, unused;
-        reference::toKernel(input, input, 0, frames, 0, first.fifoFrames, rate, first.inputFilterTable.get(), expect,
-                            unused);
+        reference::toKernel(input, input, 0, frames, 0, first.fifoFrames, rate,
+                            first.inputFilterTable.get(), expect, unused);
         ASSERT_LT(target, expect.size());
         (expect[target] == 0.0f ? absorbedFirst : cancelledFirst) += 1;
         for (size_t p = 0; p < paths.size(); ++p) {
@@ -257,13 +275,14 @@ TEST(ConverterReference, CancellingTapsShowTheSumOrder) {
         const auto held = static_cast<int64_t>(kernel.size());
         for (size_t p = 0; p < paths.size(); ++p) {
           SCOPED_TRACE(p ? "AVX2" : "baseline");
-          ASSERT_TRUE(paths[p].appendKernelOutput(kernel.data(), kernel.data(), static_cast<uint32_t>(held)));
+          ASSERT_TRUE(paths[p].appendKernelOutput(kernel.data(), kernel.data(),
+                                                  static_cast<uint32_t>(held)));
           std::vector<float> host(frames);
           float* outputs[1] = {host.data()};
           paths[p].endBlock(outputs, 1, frames);
           for (int i = 0; i < frames; ++i)
-            ASSERT_TRUE(same(host[i], reference::toHost(kernel, 0, held, static_cast<uint64_t>(i), rate,
-                                                        first.outputFilterTable.get())))
+            ASSERT_TRUE(same(host[i], reference::toHost(kernel, 0, held, static_cast<uint64_t>(i),
+                                                        rate, first.outputFilterTable.get())))
                 << "host frame " << i;
         }
       }

@@ -54,7 +54,8 @@ TEST_F(Converter, ConstantPassesUnchangedAfterTheLatency) {
     ASSERT_TRUE(engine.setup(rate, 512));
     const int latency = engine.latencySamples();
     std::vector<float> out = render([](int) { return 0.5f; }, 4000, 173);
-    for (int i = 0; i < 16; ++i) ASSERT_EQ(out[2 * i], 0.0f) << i;  // nothing before the first kernel output
+    for (int i = 0; i < 16; ++i)
+      ASSERT_EQ(out[2 * i], 0.0f) << i;  // nothing before the first kernel output
     for (int i = latency + 40; i < 4000; ++i) {
       ASSERT_NEAR(out[2 * i], 0.5f, 2e-6) << i;
       ASSERT_NEAR(out[2 * i + 1], -0.5f, 2e-6) << i;
@@ -69,8 +70,10 @@ TEST_F(Converter, SineComesOutDelayedByTheReportedLatency) {
     const int latency = engine.latencySamples();
     const double w = 2.0 * kPi * 1000.0 / rate;
     const int total = static_cast<int>(rate / 5);
-    std::vector<float> out = render([w](int i) { return static_cast<float>(std::sin(w * i)); }, total, 512);
-    // Best delay on a grid of 1/100 frame near the latency (at 8 kHz the tone repeats every 8 frames).
+    std::vector<float> out =
+        render([w](int i) { return static_cast<float>(std::sin(w * i)); }, total, 512);
+    // Best delay on a grid of 1/100 frame near the latency (at 8 kHz the tone repeats every 8
+    // frames).
     double bestDelay = -1, bestError = 1e300;
     for (int k = 100 * (latency - 3); k <= 100 * (latency + 2); ++k) {
       const double d = k / 100.0;
@@ -177,8 +180,9 @@ TEST_F(Converter, KernelFailureLatchesSilenceUntilTheNextSetup) {
 // The converter's output is defined bit for bit like the kernel's: every build (for another
 // machine, or a faster converter) must give the same samples. FNV-1a 64 over both channels'
 // output bytes of a noisy chirp, both ways through the converter, in blocks of varying size,
-// taken from the baseline x86-64 build, on the baseline and the AVX2 paths. A last-bit change in a double sum seldom survives the
-// float32 rounding, so scripts/check-march.sh also looks for fused instructions directly.
+// taken from the baseline x86-64 build, on the baseline and the AVX2 paths. A last-bit change in a
+// double sum seldom survives the float32 rounding, so scripts/check-march.sh also looks for fused
+// instructions directly.
 TEST_F(Converter, OutputBitsMatchTheirChecksums) {
   struct Case {
     double rate;
@@ -204,11 +208,13 @@ TEST_F(Converter, OutputBitsMatchTheirChecksums) {
           std::vector<float> part = render(
               [&noise, at](int i) {
                 noise = noise * 1664525u + 1013904223u;
-                // A triangle chirp (no library call, so the signal is the same everywhere) plus noise.
+                // A triangle chirp (no library call, so the signal is the same everywhere) plus
+                // noise.
                 const double t = static_cast<double>(at + i);
                 const double phase = t * t * 1e-7 - std::floor(t * t * 1e-7);
                 const double triangle = 4.0 * std::fabs(phase - 0.5) - 1.0;
-                return static_cast<float>(0.6 * triangle + static_cast<double>(noise >> 9) / 16777216.0 - 0.25);
+                return static_cast<float>(0.6 * triangle +
+                                          static_cast<double>(noise >> 9) / 16777216.0 - 0.25);
               },
               n, n);
           out.insert(out.end(), part.begin(), part.end());
@@ -216,7 +222,8 @@ TEST_F(Converter, OutputBitsMatchTheirChecksums) {
         }
       uint64_t hash = 0xcbf29ce484222325u;
       const auto* bytes = reinterpret_cast<const unsigned char*>(out.data());
-      for (size_t b = 0; b < out.size() * sizeof(float); ++b) hash = (hash ^ bytes[b]) * 0x100000001b3u;
+      for (size_t b = 0; b < out.size() * sizeof(float); ++b)
+        hash = (hash ^ bytes[b]) * 0x100000001b3u;
       EXPECT_EQ(hash, c.checksum) << std::hex << hash;
     }
 }
@@ -231,7 +238,7 @@ TEST(PolyphaseTable, CutOffFollowsTheLowerRateAndRowsSumToOne) {
   EXPECT_NEAR(out[14], 0.0f, 1e-6);
   EXPECT_GT(in[14], 0.1f);
   EXPECT_LT(in[15], 0.6f);
-  EXPECT_EQ(in[0], 0.0f);   // the window closes at both ends
+  EXPECT_EQ(in[0], 0.0f);  // the window closes at both ends
   EXPECT_EQ(in[31], 0.0f);
   for (const float* table : {in, out})
     for (int p = 0; p < 1024; ++p) {

@@ -17,8 +17,8 @@ using tarnu::KernelEngine;
 const std::string kPacks = std::string(TARNU_FIXTURES) + "/banks";
 const std::string kRefusal = "the engine refused the staged bank (arena capacity)";
 
-tarnu::StateChunk chunkNaming(const char* source, const std::string& locator, const char* sha256 = "",
-                              const char* instrument = "") {
+tarnu::StateChunk chunkNaming(const char* source, const std::string& locator,
+                              const char* sha256 = "", const char* instrument = "") {
   tarnu::StateChunk chunk;
   chunk.bank.present = true;
   chunk.bank.hasLocator = true;
@@ -36,7 +36,8 @@ TEST(RuntimeBankPublication, EveryLoadIsAnsweredAndEveryFailureRecorded) {
     uint32_t code;
   } cases[] = {
       {kPacks + "/valid", "bank-too-large\n" + kRefusal, 27},
-      {kPacks + "/no-such-pack", "bank-missing\ncannot read " + kPacks + "/no-such-pack/bank.json", 27},
+      {kPacks + "/no-such-pack", "bank-missing\ncannot read " + kPacks + "/no-such-pack/bank.json",
+       27},
       {kPacks + "/hash-mismatch", "bank-hash-mismatch\n", 28},
   };
   for (const auto& c : cases) {
@@ -53,16 +54,18 @@ TEST(RuntimeBankPublication, RecallFollowsTheReferenceAndEmptiesItsOutputsOnFail
   KernelEngine engine{identity_kernel::abi()};
   std::string source = "s", locator = "l", sha256 = "d", instrument = "i";
   // A compiled-in bank, or no locator: nothing is loaded, recorded or changed.
-  EXPECT_FALSE(tarnu::recallRuntimeBankFromChunk(engine, chunkNaming("embedded", kPacks + "/valid"), source, locator,
-                                                 sha256, instrument));
+  EXPECT_FALSE(tarnu::recallRuntimeBankFromChunk(engine, chunkNaming("embedded", kPacks + "/valid"),
+                                                 source, locator, sha256, instrument));
   tarnu::StateChunk noLocator = chunkNaming("user-folder", "");
-  EXPECT_FALSE(tarnu::recallRuntimeBankFromChunk(engine, noLocator, source, locator, sha256, instrument));
+  EXPECT_FALSE(
+      tarnu::recallRuntimeBankFromChunk(engine, noLocator, source, locator, sha256, instrument));
   EXPECT_EQ(source + locator + sha256 + instrument, "sldi");
   EXPECT_EQ(engine.diagnostics.count, 0u);
 
   // A hosted reference with no digest loads from its locator; the engine refuses the bank.
-  EXPECT_FALSE(tarnu::recallRuntimeBankFromChunk(engine, chunkNaming("hosted", kPacks + "/valid", "", "keys"), source,
-                                                 locator, sha256, instrument));
+  EXPECT_FALSE(tarnu::recallRuntimeBankFromChunk(
+      engine, chunkNaming("hosted", kPacks + "/valid", "", "keys"), source, locator, sha256,
+      instrument));
   EXPECT_EQ(source + locator + sha256 + instrument, "");
   ASSERT_EQ(engine.diagnostics.count, 1u);
   EXPECT_NE(std::string(engine.diagnostics.entries[0].message).find(kRefusal), std::string::npos);
@@ -72,9 +75,12 @@ TEST(RuntimeBankPublication, HostedReferenceNamesItsCacheFolderOnlyByAWellFormed
   ::setenv("XDG_DATA_HOME", ::testing::TempDir().c_str(), 1);
   const std::string root = std::string(::testing::TempDir()) + "/Tarnu/banks";
   const std::string digest(64, 'e');
-  EXPECT_EQ(tarnu::runtimeBankPathOf(chunkNaming("hosted", "/pack", digest.c_str()).bank), root + "/" + digest);
-  EXPECT_EQ(tarnu::runtimeBankPathOf(chunkNaming("hosted", "/pack", "../../../../etc").bank), "/pack");
-  EXPECT_EQ(tarnu::runtimeBankPathOf(chunkNaming("user-folder", "/pack", digest.c_str()).bank), "/pack");
+  EXPECT_EQ(tarnu::runtimeBankPathOf(chunkNaming("hosted", "/pack", digest.c_str()).bank),
+            root + "/" + digest);
+  EXPECT_EQ(tarnu::runtimeBankPathOf(chunkNaming("hosted", "/pack", "../../../../etc").bank),
+            "/pack");
+  EXPECT_EQ(tarnu::runtimeBankPathOf(chunkNaming("user-folder", "/pack", digest.c_str()).bank),
+            "/pack");
   ::unsetenv("XDG_DATA_HOME");
 }
 

@@ -20,7 +20,8 @@
 
 #ifdef TARNU_ALLOC_HOOKS
 // From the sanitizer runtime (declared here: GCC ships no header for it).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             size_t),
                                                          void (*free_hook)(const volatile void*));
 #endif
 
@@ -67,7 +68,8 @@ class AllocFailure {
 }  // namespace tarnu_test
 
 static inline void tarnuNoteAlloc() {
-  if (tarnu_test::allocProbeArmed().load(std::memory_order_relaxed)) tarnu_test::allocProbeCount().fetch_add(1);
+  if (tarnu_test::allocProbeArmed().load(std::memory_order_relaxed))
+    tarnu_test::allocProbeCount().fetch_add(1);
 }
 
 // True when this C++ allocation is the one planned to fail; that happens once.
@@ -85,7 +87,8 @@ static inline bool tarnuAllocFails() {
 // The sanitizer's allocator sees every malloc, calloc, realloc and operator new.
 static void tarnuMallocHook(const volatile void*, size_t) { tarnuNoteAlloc(); }
 static void tarnuFreeHook(const volatile void*) {}
-[[maybe_unused]] static const int tarnuHooksInstalled = __sanitizer_install_malloc_and_free_hooks(tarnuMallocHook, tarnuFreeHook);
+[[maybe_unused]] static const int tarnuHooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks(tarnuMallocHook, tarnuFreeHook);
 
 void* operator new(std::size_t n) {
   if (tarnuAllocFails()) throw std::bad_alloc();

@@ -66,7 +66,8 @@ inline ChildRun runInChild(const std::function<std::string()>& body, double dead
   bool killed = false;
   for (;;) {
     const double left =
-        deadlineSeconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        deadlineSeconds -
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (left <= 0) {
       ::kill(pid, SIGKILL);
       killed = true;

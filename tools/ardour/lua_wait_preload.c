@@ -23,8 +23,7 @@ static int called_from_lua(void* caller) {
 void _ZN4Glib6usleepEm(unsigned long microseconds) {
   if (!called_from_lua(__builtin_return_address(0))) {
     static UsleepFn real;
-    if (!real)
-      real = (UsleepFn)dlsym(RTLD_NEXT, "_ZN4Glib6usleepEm");
+    if (!real) real = (UsleepFn)dlsym(RTLD_NEXT, "_ZN4Glib6usleepEm");
     if (real)
       real(microseconds);
     else
@@ -36,8 +35,7 @@ void _ZN4Glib6usleepEm(unsigned long microseconds) {
     while (g_main_context_iteration(NULL, FALSE)) {
     }
     const gint64 left = deadline - g_get_monotonic_time();
-    if (left <= 0)
-      return;
+    if (left <= 0) return;
     g_usleep(left < 1000 ? (gulong)left : 1000);
   }
 }

@@ -14,8 +14,8 @@ struct Note {
 };
 
 // An A minor arpeggio, then a lower answer, then clicks to show the raw echo pattern.
-constexpr Note NOTES[] = {{0.00, 218, 0.7f}, {0.40, 183, 0.5f}, {0.80, 145, 0.3f}, {1.20, 109, 0.6f},
-                          {2.00, 327, 0.4f}, {2.30, 245, 0.6f}};
+constexpr Note NOTES[] = {{0.00, 218, 0.7f}, {0.40, 183, 0.5f}, {0.80, 145, 0.3f},
+                          {1.20, 109, 0.6f}, {2.00, 327, 0.4f}, {2.30, 245, 0.6f}};
 constexpr double CLICKS[] = {3.2, 3.9};
 constexpr double LENGTH_SECONDS = 4.5;
 

@@ -9,10 +9,10 @@
 #include "host/module.h"
 #include "host/parameter_changes.h"
 #include "host/plugin_instance.h"
-#include "pluginterfaces/vst/ivstaudioprocessor.h"
-#include "pluginterfaces/vst/ivstcomponent.h"
 #include "params/parameter_conversion.h"
 #include "params/parameter_table.h"
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstcomponent.h"
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -42,7 +42,8 @@ class PluginSession {
     const tarnu::host::ModuleClassInfo* info = module.findClass(kVstAudioEffectClass);
     if (info == nullptr || (component = module.create<IComponent>(info->cid)) == nullptr ||
         component->initialize(&host) != kResultOk ||
-        component->queryInterface(IAudioProcessor::iid, reinterpret_cast<void**>(&processor)) != kResultOk) {
+        component->queryInterface(IAudioProcessor::iid, reinterpret_cast<void**>(&processor)) !=
+            kResultOk) {
       error = "cannot create the processor in " + bundle;
       return false;
     }
@@ -52,17 +53,20 @@ class PluginSession {
   bool configure(double rate, int block, std::string& error) {
     bool ok = false;
     if (instance) {
-      ok = instance->setBusArrangements() == kResultOk && instance->setupProcessing(rate, block, kOffline) == kResultOk &&
+      ok = instance->setBusArrangements() == kResultOk &&
+           instance->setupProcessing(rate, block, kOffline) == kResultOk &&
            instance->setActive(true) == kResultOk && instance->setProcessing(true) == kResultOk;
     } else {
       SpeakerArrangement stereo = SpeakerArr::kStereo;
       ProcessSetup setup{kOffline, kSample32, block, rate};
       ok = processor->setBusArrangements(&stereo, 1, &stereo, 1) == kResultOk &&
-           processor->setupProcessing(setup) == kResultOk && component->setActive(true) == kResultOk &&
-           processor->setProcessing(true) == kResultOk;
+           processor->setupProcessing(setup) == kResultOk &&
+           component->setActive(true) == kResultOk && processor->setProcessing(true) == kResultOk;
       active = ok;
     }
-    if (!ok) error = "the plug-in refused " + std::to_string(rate) + " Hz with " + std::to_string(block) + "-frame blocks";
+    if (!ok)
+      error = "the plug-in refused " + std::to_string(rate) + " Hz with " + std::to_string(block) +
+              "-frame blocks";
     return ok;
   }
 
@@ -138,9 +142,11 @@ class PluginSession {
 }  // namespace
 
 bool renderThroughPlugin(const RenderOptions& options, int sampleRate, std::size_t tailFrames,
-                         const RenderSource& source, const RenderSink& sink, unsigned& latency, std::string& error) {
+                         const RenderSource& source, const RenderSink& sink, unsigned& latency,
+                         std::string& error) {
   PluginSession session;
-  if (!session.open(options.bundle, error) || !session.configure(sampleRate, options.block, error)) return false;
+  if (!session.open(options.bundle, error) || !session.configure(sampleRate, options.block, error))
+    return false;
   latency = session.latency();
 
   // The preset first, then each setting, all at frame 0 of the first block; a later point for a

@@ -61,7 +61,8 @@ bool parseSetting(const std::string& text, ParameterSetting& setting, std::strin
   const std::string path = text.substr(0, eq);
   const tarnu_param_desc* desc = tarnu_param_find(path.c_str());
   if (desc == nullptr) {
-    error = "unknown parameter path \"" + path + "\" (paths such as sync.bpm, mix.wet, comp.makeup)";
+    error =
+        "unknown parameter path \"" + path + "\" (paths such as sync.bpm, mix.wet, comp.makeup)";
     return false;
   }
   double value = 0;
@@ -85,7 +86,8 @@ bool parseRenderOptions(const std::vector<std::string>& args, const std::string&
   std::vector<std::string> files;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const bool takesValue = arg == "--bundle" || arg == "--block" || arg == "--preset" || arg == "--set";
+    const bool takesValue =
+        arg == "--bundle" || arg == "--block" || arg == "--preset" || arg == "--set";
     if (takesValue && i + 1 >= args.size()) {
       error = arg + " needs a value";
       return false;

@@ -18,7 +18,9 @@ namespace {
 // Frames read from the file at a time (mono files are widened in place).
 constexpr sf_count_t kReadFrames = 4096;
 
-sf_count_t memoryLength(void* user) { return static_cast<sf_count_t>(static_cast<StereoReader::Memory*>(user)->size); }
+sf_count_t memoryLength(void* user) {
+  return static_cast<sf_count_t>(static_cast<StereoReader::Memory*>(user)->size);
+}
 
 sf_count_t memorySeek(sf_count_t offset, int whence, void* user) {
   auto& m = *static_cast<StereoReader::Memory*>(user);
@@ -42,7 +44,9 @@ sf_count_t memoryRead(void* into, sf_count_t count, void* user) {
 
 sf_count_t memoryWrite(const void*, sf_count_t, void*) { return 0; }
 
-sf_count_t memoryTell(void* user) { return static_cast<sf_count_t>(static_cast<StereoReader::Memory*>(user)->position); }
+sf_count_t memoryTell(void* user) {
+  return static_cast<sf_count_t>(static_cast<StereoReader::Memory*>(user)->position);
+}
 
 // The containers whose header says how long their data is. Compressed formats (FLAC, Ogg, MPEG)
 // are left to their decoders, which libsndfile does not run safely on every stream of bytes.
@@ -54,10 +58,8 @@ bool statesItsLength(int format) {
     case SF_FORMAT_W64:
     case SF_FORMAT_AIFF:
     case SF_FORMAT_CAF:
-    case SF_FORMAT_AU:
-      return true;
-    default:
-      return false;
+    case SF_FORMAT_AU: return true;
+    default: return false;
   }
 }
 
@@ -65,9 +67,12 @@ bool statesItsLength(int format) {
 // readers are not safe on every stream of bytes (its MPEG reader overflows a heap buffer on some),
 // so a stream is only read as one of these.
 bool opensAContainer(const uint8_t* b, std::size_t n) {
-  auto at = [&](std::size_t offset, const char* tag) { return n >= offset + 4 && std::memcmp(b + offset, tag, 4) == 0; };
+  auto at = [&](std::size_t offset, const char* tag) {
+    return n >= offset + 4 && std::memcmp(b + offset, tag, 4) == 0;
+  };
   return ((at(0, "RIFF") || at(0, "RF64")) && at(8, "WAVE")) || at(0, "riff") ||
-         (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) || at(0, "caff") || at(0, ".snd") || at(0, "dns.");
+         (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC"))) || at(0, "caff") || at(0, ".snd") ||
+         at(0, "dns.");
 }
 
 // The first bytes of the pipe `fd`, copied with tee(2), so libsndfile still reads them afterwards.
@@ -144,7 +149,8 @@ bool StereoReader::open(const std::string& path, std::string& error) {
     uint8_t head[12];
     std::size_t got = 0;
     if (!peekPipe(fd_, head, sizeof head, got) || !opensAContainer(head, got)) {
-      error = "cannot read " + path + ": from a pipe only WAV, RF64, W64, AIFF, CAF or AU input is read";
+      error = "cannot read " + path +
+              ": from a pipe only WAV, RF64, W64, AIFF, CAF or AU input is read";
       return false;
     }
   }
@@ -164,7 +170,8 @@ bool StereoReader::open(const std::string& path, std::string& error) {
   return check(error);
 }
 
-bool StereoReader::openBytes(const uint8_t* bytes, std::size_t size, const std::string& name, std::string& error) {
+bool StereoReader::openBytes(const uint8_t* bytes, std::size_t size, const std::string& name,
+                             std::string& error) {
   static SF_VIRTUAL_IO io{memoryLength, memorySeek, memoryRead, memoryWrite, memoryTell};
   memory_ = Memory{bytes, size, 0};
   SF_INFO info{};
@@ -185,12 +192,13 @@ bool StereoReader::check(std::string& error) {
   // A seekable file whose header claims more frames than its bytes hold lies, in any format; a
   // stream is held to its claim as it is read.
   if (headerClaim_ > claimed_) {
-    error = name_ + "'s header claims " + std::to_string(headerClaim_) + " frames, but the file holds " +
-            std::to_string(claimed_);
+    error = name_ + "'s header claims " + std::to_string(headerClaim_) +
+            " frames, but the file holds " + std::to_string(claimed_);
     return false;
   }
   if (channels_ != 1 && channels_ != 2) {
-    error = name_ + " has " + std::to_string(channels_) + " channels; only mono or stereo input is supported";
+    error = name_ + " has " + std::to_string(channels_) +
+            " channels; only mono or stereo input is supported";
     return false;
   }
   if (rate_ < 1) {
@@ -203,7 +211,8 @@ bool StereoReader::check(std::string& error) {
 bool StereoReader::read(float* stereo, std::size_t frames, std::size_t& got, std::string& error) {
   got = 0;
   while (got < frames) {
-    const sf_count_t want = std::min<sf_count_t>(kReadFrames, static_cast<sf_count_t>(frames - got));
+    const sf_count_t want =
+        std::min<sf_count_t>(kReadFrames, static_cast<sf_count_t>(frames - got));
     float* at = stereo + 2 * got;
     const sf_count_t n = sf_readf_float(file_, at, want);
     if (n < 0 || sf_error(file_) != SF_ERR_NO_ERROR) {
@@ -218,8 +227,8 @@ bool StereoReader::read(float* stereo, std::size_t frames, std::size_t& got, std
   }
   // A stream of unknown length names no count; any other file must hold what its header says.
   if (got < frames && claimed_ != SF_COUNT_MAX && delivered_ < claimed_) {
-    error = name_ + " ends after " + std::to_string(delivered_) + " of the " + std::to_string(claimed_) +
-            " frames its header claims";
+    error = name_ + " ends after " + std::to_string(delivered_) + " of the " +
+            std::to_string(claimed_) + " frames its header claims";
     return false;
   }
   return true;

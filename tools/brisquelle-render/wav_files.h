@@ -19,7 +19,8 @@ class StereoReader {
   // Opens the file at `path`; false with the reason in `error`.
   bool open(const std::string& path, std::string& error);
   // Opens `size` bytes in memory, which must outlive the reader, named `name` in messages.
-  bool openBytes(const uint8_t* bytes, std::size_t size, const std::string& name, std::string& error);
+  bool openBytes(const uint8_t* bytes, std::size_t size, const std::string& name,
+                 std::string& error);
   int sampleRate() const { return rate_; }
 
   // Reads up to `frames` frames into `stereo` (room for 2 × `frames` floats); `got` is short only
@@ -41,7 +42,7 @@ class StereoReader {
   std::string name_;
   int channels_ = 0;
   int rate_ = 0;
-  int64_t claimed_ = 0;  // frames libsndfile will deliver; for a stream, what its header names
+  int64_t claimed_ = 0;       // frames libsndfile will deliver; for a stream, what its header names
   int64_t headerClaim_ = -1;  // for a seekable file, what its header names; -1 when unknown
   int64_t delivered_ = 0;
   Memory memory_;

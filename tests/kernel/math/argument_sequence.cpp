@@ -41,7 +41,8 @@ class Rng {
     return fromBits(bitsOf(x) + static_cast<uint64_t>(d));
   }
   double integer(int64_t lo, int64_t hi) {
-    return static_cast<double>(lo + static_cast<int64_t>(below(static_cast<uint64_t>(hi - lo + 1))));
+    return static_cast<double>(lo +
+                               static_cast<int64_t>(below(static_cast<uint64_t>(hi - lo + 1))));
   }
 
  private:
@@ -55,8 +56,15 @@ double oThreshold() { return fromBits(0x40862e42fefa39efull); }
 double uThreshold() { return fromBits(0xc0874910d52d3051ull); }
 
 std::vector<double> expAnchors() {
-  return {oThreshold(), uThreshold(), fromBits(0x3fd62e42fefa39efull), fromBits(0x3ff0a2b23f3bab73ull),
-          0x1.0p-28, -0x1.0p-28, -707.7032713517042, 1.0, -1.0 / 480.0};
+  return {oThreshold(),
+          uThreshold(),
+          fromBits(0x3fd62e42fefa39efull),
+          fromBits(0x3ff0a2b23f3bab73ull),
+          0x1.0p-28,
+          -0x1.0p-28,
+          -707.7032713517042,
+          1.0,
+          -1.0 / 480.0};
 }
 
 constexpr double kPowEdgeBases[] = {2.0, 0.5, 10.0, 0.1, 1.5, -2.0};
@@ -79,13 +87,50 @@ std::vector<double> unarySpecials() {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   return withNegatives({
-      0.0, inf, nan, 1.0, 0.5, 2.0, 0.1, 10.0, 100.0, 3.0,
-      std::numeric_limits<double>::denorm_min(), fromBits(0x000fffffffffffffull),
-      std::numeric_limits<double>::min(), std::numeric_limits<double>::max(), kPi, kPio2, kPi / 4,
-      3 * kPi / 4, 2 * kPi, 0x1.0p-28, 0x1.0p-27, 0x1.0p-20, 1e-300, 1e300, 709.78, 745.13, 708.0,
-      1.0 + 0x1.0p-52, 1.0 - 0x1.0p-53, 0x1.0p19 * kPio2, 1e22, 0x1.0p1023, 1e-12, 1.0 / 480.0,
-      1.0 / 4800.0, 1.0 / 240.0, 1.0 / 3840.0, 1.0 / 960.0, 0.3, 0.78125, oThreshold(), -uThreshold(),
-      1e6, 1e10,
+      0.0,
+      inf,
+      nan,
+      1.0,
+      0.5,
+      2.0,
+      0.1,
+      10.0,
+      100.0,
+      3.0,
+      std::numeric_limits<double>::denorm_min(),
+      fromBits(0x000fffffffffffffull),
+      std::numeric_limits<double>::min(),
+      std::numeric_limits<double>::max(),
+      kPi,
+      kPio2,
+      kPi / 4,
+      3 * kPi / 4,
+      2 * kPi,
+      0x1.0p-28,
+      0x1.0p-27,
+      0x1.0p-20,
+      1e-300,
+      1e300,
+      709.78,
+      745.13,
+      708.0,
+      1.0 + 0x1.0p-52,
+      1.0 - 0x1.0p-53,
+      0x1.0p19 * kPio2,
+      1e22,
+      0x1.0p1023,
+      1e-12,
+      1.0 / 480.0,
+      1.0 / 4800.0,
+      1.0 / 240.0,
+      1.0 / 3840.0,
+      1.0 / 960.0,
+      0.3,
+      0.78125,
+      oThreshold(),
+      -uThreshold(),
+      1e6,
+      1e10,
   });
 }
 
@@ -93,16 +138,34 @@ std::vector<double> powSpecials() {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
   return withNegatives({
-      0.0, inf, nan, 1.0, 0.5, 2.0, 3.0, 1.5, 10.0, 0.1, std::numeric_limits<double>::denorm_min(),
-      std::numeric_limits<double>::max(), 0x1.0p31 + 1.0, 0x1.0p53, 0x1.0p64, 1e300,
-      1.0 + 0x1.0p-52, 1.0 - 0x1.0p-53, 0.75, 1e-300,
+      0.0,
+      inf,
+      nan,
+      1.0,
+      0.5,
+      2.0,
+      3.0,
+      1.5,
+      10.0,
+      0.1,
+      std::numeric_limits<double>::denorm_min(),
+      std::numeric_limits<double>::max(),
+      0x1.0p31 + 1.0,
+      0x1.0p53,
+      0x1.0p64,
+      1e300,
+      1.0 + 0x1.0p-52,
+      1.0 - 0x1.0p-53,
+      0.75,
+      1e-300,
   });
 }
 
 constexpr Arguments kPowExactEdges[] = {
-    {2.0, 1024.0},  {2.0, -1075.0},  {0.5, -1024.0}, {0.5, 1075.0},  {4.0, 512.0},   {4.0, -537.5},
-    {-2.0, 1024.0}, {-2.0, -1075.0}, {2.0, 1023.0},  {2.0, -1074.0}, {2.0, -1022.0},
-    {2.0, -1023.0}, {16.0, 256.0},   {0.25, -512.0}, {-0.5, 1075.0}, {-0.5, -1023.0},
+    {2.0, 1024.0}, {2.0, -1075.0}, {0.5, -1024.0}, {0.5, 1075.0},
+    {4.0, 512.0},  {4.0, -537.5},  {-2.0, 1024.0}, {-2.0, -1075.0},
+    {2.0, 1023.0}, {2.0, -1074.0}, {2.0, -1022.0}, {2.0, -1023.0},
+    {16.0, 256.0}, {0.25, -512.0}, {-0.5, 1075.0}, {-0.5, -1023.0},
 };
 
 double expArgument(Rng& r, int i) {
@@ -194,7 +257,8 @@ const char* functionName(int fn) {
 
 int specialCount(int fn) {
   const size_t edges = sizeof kPowExactEdges / sizeof kPowExactEdges[0];
-  const auto n = fn == Pow ? powSpecials().size() * powSpecials().size() + edges : unarySpecials().size();
+  const auto n =
+      fn == Pow ? powSpecials().size() * powSpecials().size() + edges : unarySpecials().size();
   return static_cast<int>(n);
 }
 

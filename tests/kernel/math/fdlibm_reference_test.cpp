@@ -127,7 +127,8 @@ TEST_P(ReferenceDigest, MatchesEveryResultBit) {
     resultHash = mathref::fnv1a(resultHash, bits);
     chunkHash = mathref::fnv1a(chunkHash, bits);
     if ((n + 1) % mathref::kChunk == 0 || n + 1 == args.size()) {
-      if (chunk >= want.chunks.size() || want.chunks[chunk] != chunkHash) badChunks.push_back(chunk);
+      if (chunk >= want.chunks.size() || want.chunks[chunk] != chunkHash)
+        badChunks.push_back(chunk);
       ++chunk;
       chunkHash = mathref::kFnvOffset;
     }
@@ -139,15 +140,18 @@ TEST_P(ReferenceDigest, MatchesEveryResultBit) {
     const size_t first = badChunks[i] * mathref::kChunk;
     ADD_FAILURE() << name << ": results " << first << ".." << first + mathref::kChunk - 1
                   << " differ (chunk starts at x=" << hex(mathref::bitsOf(args[first].x))
-                  << (fn == mathref::Pow ? " y=" + hex(mathref::bitsOf(args[first].y)) : std::string())
+                  << (fn == mathref::Pow ? " y=" + hex(mathref::bitsOf(args[first].y))
+                                         : std::string())
                   << "); " << badChunks.size() << " chunk(s) in all. Reference values: java "
-                  << "tools/fdlibm-vectors/FdlibmVectors.java --dump " << name << " " << first << " "
-                  << first + mathref::kChunk - 1;
+                  << "tools/fdlibm-vectors/FdlibmVectors.java --dump " << name << " " << first
+                  << " " << first + mathref::kChunk - 1;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, ReferenceDigest, ::testing::Range(0, mathref::kFunctionCount),
-                         [](const auto& test) { return std::string(mathref::functionName(test.param)); });
+                         [](const auto& test) {
+                           return std::string(mathref::functionName(test.param));
+                         });
 
 TEST(ReferenceVectors, EveryVectorBitForBit) {
   const auto vectors = loadVectors();
@@ -160,8 +164,9 @@ TEST(ReferenceVectors, EveryVectorBitForBit) {
     const uint64_t got = mathref::canonicalBits(evaluate(fn, a));
     if (got == v.result) continue;
     if (++failures <= 20) {
-      ADD_FAILURE() << v.function << "(" << hex(v.x) << (fn == mathref::Pow ? ", " + hex(v.y) : std::string())
-                    << ") = " << hex(got) << ", want " << hex(v.result);
+      ADD_FAILURE() << v.function << "(" << hex(v.x)
+                    << (fn == mathref::Pow ? ", " + hex(v.y) : std::string()) << ") = " << hex(got)
+                    << ", want " << hex(v.result);
     }
   }
   EXPECT_EQ(failures, 0u) << "of " << vectors.size() << " vectors";

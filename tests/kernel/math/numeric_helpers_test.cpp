@@ -31,18 +31,37 @@ void expectIdentical(double got, double want, const char* what, double arg) {
 }
 
 TEST(Round, HalfUpKeepsNegativeZero) {
-  const struct { double x, want; } cases[] = {
-      {0.5, 1.0},   {1.5, 2.0},   {2.5, 3.0},   {-0.5, -0.0}, {-0.2, -0.0}, {-2.5, -2.0},
-      {-2.6, -3.0}, {-1.5, -1.0}, {0.2, 0.0},   {0.49999999999999994, 0.0},
-      {4503599627370495.5, 4503599627370496.0}, {-4503599627370495.5, -4503599627370495.0},
-      {1e300, 1e300}, {-0.0, -0.0}, {0.0, 0.0}, {kInf, kInf}, {-kInf, -kInf}, {kNaN, kNaN},
-      {std::numeric_limits<double>::denorm_min(), 0.0}, {-std::numeric_limits<double>::denorm_min(), -0.0},
+  const struct {
+    double x, want;
+  } cases[] = {
+      {0.5, 1.0},
+      {1.5, 2.0},
+      {2.5, 3.0},
+      {-0.5, -0.0},
+      {-0.2, -0.0},
+      {-2.5, -2.0},
+      {-2.6, -3.0},
+      {-1.5, -1.0},
+      {0.2, 0.0},
+      {0.49999999999999994, 0.0},
+      {4503599627370495.5, 4503599627370496.0},
+      {-4503599627370495.5, -4503599627370495.0},
+      {1e300, 1e300},
+      {-0.0, -0.0},
+      {0.0, 0.0},
+      {kInf, kInf},
+      {-kInf, -kInf},
+      {kNaN, kNaN},
+      {std::numeric_limits<double>::denorm_min(), 0.0},
+      {-std::numeric_limits<double>::denorm_min(), -0.0},
   };
   for (const auto& c : cases) expectIdentical(kmath::round(c.x), c.want, "round", c.x);
 }
 
 TEST(FloorCeilFabs, ExactAtEdges) {
-  const struct { double x, floor, ceil, fabs; } cases[] = {
+  const struct {
+    double x, floor, ceil, fabs;
+  } cases[] = {
       {0.3, 0.0, 1.0, 0.3},
       {-0.3, -1.0, -0.0, 0.3},
       {-0.0, -0.0, -0.0, 0.0},
@@ -77,8 +96,8 @@ TEST(Clamp, LowBoundFirstAndNaNPassesThrough) {
 
 TEST(Float32, RoundsToNearestEvenAndCarriesOnAsDouble) {
   EXPECT_EQ(kmath::float32(0.1), 0.10000000149011612);
-  EXPECT_EQ(kmath::float32(1.0 + 0x1.0p-24), 1.0);                        // tie to even
-  EXPECT_EQ(kmath::float32(1.0 + 3 * 0x1.0p-24), 1.0 + 0x1.0p-22);         // tie to even, upward
+  EXPECT_EQ(kmath::float32(1.0 + 0x1.0p-24), 1.0);                          // tie to even
+  EXPECT_EQ(kmath::float32(1.0 + 3 * 0x1.0p-24), 1.0 + 0x1.0p-22);          // tie to even, upward
   EXPECT_EQ(kmath::float32(1.0 + 0x1.0p-24 + 0x1.0p-40), 1.0 + 0x1.0p-23);  // above the tie
   EXPECT_EQ(kmath::float32(1e300), kInf);
   EXPECT_EQ(bits(kmath::float32(-1e-50)), bits(-0.0));
@@ -94,12 +113,14 @@ TEST(Exp, OneIsEExactly) {
 }
 
 TEST(Pow, KernelSpecialCases) {
-  const struct { double x, y, want; } cases[] = {
-      {kNaN, 0.0, 1.0},   {kNaN, -0.0, 1.0},  {10.0, -0.0, 1.0}, {10.0, 0.0, 1.0},
-      {kInf, 0.0, 1.0},   {1.0, kInf, kNaN},  {1.0, -kInf, kNaN}, {-1.0, kInf, kNaN},
-      {-1.0, -kInf, kNaN}, {1.0, kNaN, kNaN}, {kNaN, 1.0, kNaN},  {2.0, kNaN, kNaN},
+  const struct {
+    double x, y, want;
+  } cases[] = {
+      {kNaN, 0.0, 1.0},        {kNaN, -0.0, 1.0}, {10.0, -0.0, 1.0},   {10.0, 0.0, 1.0},
+      {kInf, 0.0, 1.0},        {1.0, kInf, kNaN}, {1.0, -kInf, kNaN},  {-1.0, kInf, kNaN},
+      {-1.0, -kInf, kNaN},     {1.0, kNaN, kNaN}, {kNaN, 1.0, kNaN},   {2.0, kNaN, kNaN},
       {-8.0, 1.0 / 3.0, kNaN}, {-2.0, 3.0, -8.0}, {-0.0, -1.0, -kInf}, {-0.0, 0.5, 0.0},
-      {0.5, kInf, 0.0},   {2.0, -kInf, 0.0},  {10.0, 2.0, 100.0}, {4.0, 0.5, 2.0},
+      {0.5, kInf, 0.0},        {2.0, -kInf, 0.0}, {10.0, 2.0, 100.0},  {4.0, 0.5, 2.0},
   };
   for (const auto& c : cases) {
     const double got = kmath::pow(c.x, c.y);

@@ -9,34 +9,34 @@
 namespace {
 
 void registerGainClasses(tarnu::vst3::PluginFactory& factory) {
-    tarnu::vst3::ClassEntry processor;
-    processor.cid = gain::kProcessorUid;
-    processor.category = kVstAudioEffectClass;
-    processor.name = "Tarnu Test Gain";
-    processor.classFlags = Steinberg::Vst::kDistributable;
-    processor.subCategories = "Fx";
-    processor.version = "1.2.3";
-    processor.sdkVersion = kVstVersionString;
-    processor.create = &gain::GainProcessor::createInstance;
-    factory.registerClass(processor);
+  tarnu::vst3::ClassEntry processor;
+  processor.cid = gain::kProcessorUid;
+  processor.category = kVstAudioEffectClass;
+  processor.name = "Tarnu Test Gain";
+  processor.classFlags = Steinberg::Vst::kDistributable;
+  processor.subCategories = "Fx";
+  processor.version = "1.2.3";
+  processor.sdkVersion = kVstVersionString;
+  processor.create = &gain::GainProcessor::createInstance;
+  factory.registerClass(processor);
 
-    tarnu::vst3::ClassEntry controller;
-    controller.cid = gain::kControllerUid;
-    controller.category = kVstComponentControllerClass;
-    controller.name = "Tarnu Test Gain Controller";
-    controller.version = "1.2.3";
-    controller.sdkVersion = kVstVersionString;
-    controller.create = &gain::GainController::createInstance;
-    factory.registerClass(controller);
+  tarnu::vst3::ClassEntry controller;
+  controller.cid = gain::kControllerUid;
+  controller.category = kVstComponentControllerClass;
+  controller.name = "Tarnu Test Gain Controller";
+  controller.version = "1.2.3";
+  controller.sdkVersion = kVstVersionString;
+  controller.create = &gain::GainController::createInstance;
+  factory.registerClass(controller);
 }
 
-} // namespace
+}  // namespace
 
 TARNU_VST3_FACTORY_ENTRY {
-    static const tarnu::vst3::FactoryInfo info{"Tarnu Test", "https://tarnu.example/test",
-                                               "test@tarnu.example",
-                                               Steinberg::PFactoryInfo::kUnicode};
-    return tarnu::vst3::sharedFactory(info, &registerGainClasses);
+  static const tarnu::vst3::FactoryInfo info{"Tarnu Test", "https://tarnu.example/test",
+                                             "test@tarnu.example",
+                                             Steinberg::PFactoryInfo::kUnicode};
+  return tarnu::vst3::sharedFactory(info, &registerGainClasses);
 }
 
 // Visibility probes for the export list: the first matches an extra export pattern and

@@ -10,10 +10,10 @@ static const Steinberg::FUID kProcessorUid(0x7A3E1C01, 0x44B2490F, 0x9D0C51A7, 0
 static const Steinberg::FUID kControllerUid(0x7A3E1C02, 0x44B2490F, 0x9D0C51A7, 0x2E6B8F10);
 
 enum : Steinberg::Vst::ParamID {
-    kGainId = 0, // linear gain, normalized 0..1 is the factor
-    kPingId = 1, // setting it sends the value to the processor as a ping
-    kEchoId = 2, // read-only: the value the processor's pong carried back
-    kProgramListId = 100,
+  kGainId = 0,  // linear gain, normalized 0..1 is the factor
+  kPingId = 1,  // setting it sends the value to the processor as a ping
+  kEchoId = 2,  // read-only: the value the processor's pong carried back
+  kProgramListId = 100,
 };
 
 // Gain of each program of the "Gains" list.
@@ -28,4 +28,4 @@ constexpr const char* kValueAttr = "value";
 constexpr char kStateTag[4] = {'T', 'G', 'N', '1'};
 constexpr Steinberg::int32 kStateSize = 4 + 8 + 8;
 
-} // namespace gain
+}  // namespace gain
