@@ -12,16 +12,6 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 
-bool isHex(unsigned char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-unsigned hexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10u;
-  return c - 'A' + 10u;
-}
-
 // A backslash, u and four hexadecimal digits at p, all before end; the code unit in `unit`.
 bool readEscapeUnit(const unsigned char* p, const unsigned char* end, bool withPrefix,
                     unsigned& unit) {
@@ -31,30 +21,10 @@ bool readEscapeUnit(const unsigned char* p, const unsigned char* end, bool withP
     if (p[0] != '\\' || p[1] != 'u') return false;
     p += 2;
   }
-  unit = 0;
-  for (int i = 0; i < 4; ++i) {
-    if (!isHex(p[i])) return false;
-    unit = unit * 16 + hexValue(p[i]);
-  }
+  const long value = readHexQuad(p, end);
+  if (value < 0) return false;
+  unit = static_cast<unsigned>(value);
   return true;
-}
-
-void appendUtf8(std::string& out, unsigned cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 class JsonReader {

@@ -92,8 +92,31 @@ const unsigned char* parseNumberBody(const unsigned char* p, const unsigned char
   return fromCharsEnd(r, p, false, value);
 }
 
-// The four hexadecimal digits at p as a number, or -1.
-long hexQuad(const unsigned char* p, const unsigned char* end) {
+// After a backslash and u: four hexadecimal digits as UTF-8, a surrogate pair as one character.
+// U+0000 is a NUL byte, as the writers escape one and as a raw one reads, so a text reads back the
+// same. False, with the cursor unmoved, for anything else: bad digits or a lone surrogate.
+bool decodeUnicodeEscape(Reader& r, std::string* out) {
+  const long cp = readHexQuad(r.cur, r.end);
+  if (cp < 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
+  if (cp < 0xD800 || cp > 0xDBFF) {
+    r.cur += 4;
+    if (out) appendUtf8(*out, static_cast<unsigned long>(cp));
+    return true;
+  }
+  const unsigned char* low = r.cur + 4;
+  if (r.end - low < 6 || low[0] != '\\' || low[1] != 'u') return false;
+  const long second = readHexQuad(low + 2, r.end);
+  if (second < 0xDC00 || second > 0xDFFF) return false;
+  r.cur = low + 6;
+  if (out)
+    appendUtf8(*out, 0x10000 + ((static_cast<unsigned long>(cp) - 0xD800) << 10) +
+                         (static_cast<unsigned long>(second) - 0xDC00));
+  return true;
+}
+
+}  // namespace
+
+long readHexQuad(const unsigned char* p, const unsigned char* end) {
   if (end - p < 4) return -1;
   long value = 0;
   for (int i = 0; i < 4; ++i) {
@@ -125,30 +148,6 @@ void appendUtf8(std::string& out, unsigned long cp) {
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
-
-// After a backslash and u: four hexadecimal digits as UTF-8, a surrogate pair as one character.
-// U+0000 is a NUL byte, as the writers escape one and as a raw one reads, so a text reads back the
-// same. False, with the cursor unmoved, for anything else: bad digits or a lone surrogate.
-bool decodeUnicodeEscape(Reader& r, std::string* out) {
-  const long cp = hexQuad(r.cur, r.end);
-  if (cp < 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
-  if (cp < 0xD800 || cp > 0xDBFF) {
-    r.cur += 4;
-    if (out) appendUtf8(*out, static_cast<unsigned long>(cp));
-    return true;
-  }
-  const unsigned char* low = r.cur + 4;
-  if (r.end - low < 6 || low[0] != '\\' || low[1] != 'u') return false;
-  const long second = hexQuad(low + 2, r.end);
-  if (second < 0xDC00 || second > 0xDFFF) return false;
-  r.cur = low + 6;
-  if (out)
-    appendUtf8(*out, 0x10000 + ((static_cast<unsigned long>(cp) - 0xD800) << 10) +
-                         (static_cast<unsigned long>(second) - 0xDC00));
-  return true;
-}
-
-}  // namespace
 
 bool parseString(Reader& r, std::string* out) {
   skipWhitespace(r);

@@ -46,9 +46,16 @@ inline bool atDocumentEnd(Reader& r) {
 }
 
 // Reads one string; the unescaped bytes are appended to `out` when given. A \u escape gives its
-// character as UTF-8 (a surrogate pair one character); one that names no character we write (bad
-// digits, a lone surrogate, U+0000) gives a single "?" for itself and its four bytes.
+// character as UTF-8 (a surrogate pair one character, U+0000 a NUL byte); one that names no
+// character (bad digits, a lone surrogate) gives a single "?" for itself and its four bytes.
 bool parseString(Reader& r, std::string* out);
+
+// The four hexadecimal digits at p, all before end, as a number; -1 when there are fewer or one is
+// not a hexadecimal digit.
+long readHexQuad(const unsigned char* p, const unsigned char* end);
+
+// Appends the code point cp (at most U+10FFFF) as one to four bytes of UTF-8.
+void appendUtf8(std::string& out, unsigned long cp);
 
 // Reads one number by the C library's strtod rules in the "C" locale, bounded by the range. On
 // failure the cursor stays on the first non-whitespace byte and `out` is untouched.
