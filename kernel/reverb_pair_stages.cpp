@@ -4,22 +4,13 @@
 #include <cstddef>
 
 #include "kernel_isa.h"
+#include "reverb_rings.h"
 
 using stereo::Lanes;
 
 namespace {
 
 constexpr int COMB_RINGS = 2 * REVERB_PAIR_COMBS;
-
-struct Ring {
-  float* samples;
-  int length;
-  int* position;
-};
-
-Ring ringOf(Float32Buffer& buffer, int& position) {
-  return Ring{buffer.samples.get(), static_cast<int>(buffer.length), &position};
-}
 
 // The combs of both nodes, 2 * comb + node: the pairs the baseline's lanes take.
 void combRings(ReverbNode& l, ReverbNode& r, Ring* rings) {
@@ -35,29 +26,6 @@ void combRings(ReverbNode& l, ReverbNode& r, Ring* rings) {
 
 // Comb k of the node (0 left, 1 right) in the chunk's rows.
 constexpr int lane(int comb, int node) { return REVERB_PAIR_COMBS * node + comb; }
-
-// Frames from `done` on, up to `frames`, over which none of the rings wraps; `at` gets each
-// ring's position at frame `done`.
-template <int N>
-int stretch(const Ring (&rings)[N], int done, int frames, float* (&at)[N]) {
-  int run = frames - done;
-  for (int k = 0; k < N; ++k) {
-    int p = *rings[k].position + done;
-    if (p >= rings[k].length) p -= rings[k].length;
-    if (rings[k].length - p < run) run = rings[k].length - p;
-    at[k] = rings[k].samples + p;
-  }
-  return run;
-}
-
-template <int N>
-void advance(const Ring (&rings)[N], int frames) {
-  for (const Ring& ring : rings) {
-    int p = *ring.position + frames;
-    if (p >= ring.length) p -= ring.length;
-    *ring.position = p;
-  }
-}
 
 int shortestRing(const ReverbNode& n) {
   const std::size_t lengths[] = {n.comb1.length, n.comb2.length,    n.comb3.length,

@@ -4,6 +4,7 @@
 // operations and order, so the bits are the same.
 #include "reverb_pair_stages.h"
 
+#include "reverb_rings.h"
 #include "simd_paths.h"
 
 #if TARNU_KERNEL_AVX2
@@ -11,45 +12,12 @@
 
 namespace {
 
-struct Ring {
-  float* samples;
-  int length;
-  int* position;
-};
-
-Ring ringOf(Float32Buffer& buffer, int& position) {
-  return Ring{buffer.samples.get(), static_cast<int>(buffer.length), &position};
-}
-
 // A node's four combs.
 void combsOf(ReverbNode& n, Ring* rings) {
   rings[0] = ringOf(n.comb1, n.comb1Index);
   rings[1] = ringOf(n.comb2, n.comb2Index);
   rings[2] = ringOf(n.comb3, n.comb3Index);
   rings[3] = ringOf(n.comb4, n.comb4Index);
-}
-
-// Frames from `done` on, up to `frames`, over which none of the rings wraps; `at` gets each
-// ring's place at frame `done`.
-template <int N>
-int stretch(const Ring (&rings)[N], int done, int frames, float* (&at)[N]) {
-  int run = frames - done;
-  for (int k = 0; k < N; ++k) {
-    int p = *rings[k].position + done;
-    if (p >= rings[k].length) p -= rings[k].length;
-    if (rings[k].length - p < run) run = rings[k].length - p;
-    at[k] = rings[k].samples + p;
-  }
-  return run;
-}
-
-template <int N>
-void advance(const Ring (&rings)[N], int frames) {
-  for (const Ring& ring : rings) {
-    int p = *ring.position + frames;
-    if (p >= ring.length) p -= ring.length;
-    *ring.position = p;
-  }
 }
 
 // Four stereo frames from x as (left of each frame) and (right of each frame), and back.
