@@ -8,15 +8,9 @@ local PRESETS = {"Vocal Bounce", "Dotted Pong", "Three Over Four", "Near And Far
                  "Ducked Slap", "Full Chain"}
 local TONE_HIGH = 7  -- parameter id
 
--- Unbuffered, so a stuck host call still shows how far the run got.
-local function say(fmt, ...)
-  io.stderr:write(string.format(fmt, ...) .. "\n")
-  io.stderr:flush()
-end
-
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
 local support = dofile(here .. "session_support.lua")
-local check = support.check
+local say, check = support.say, support.check
 
 local function main()
   support.open_session(dir, "controller", "Silence", 48000)

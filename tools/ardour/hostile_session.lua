@@ -8,14 +8,9 @@ local step = arg and arg[1] or "make"
 local dir = arg and arg[2] or "/tmp/brisquelle-hostile-session"
 local MIX_WET = 13  -- parameter id
 
-local function say(fmt, ...)
-  io.stderr:write(string.format(fmt, ...) .. "\n")
-  io.stderr:flush()
-end
-
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
 local support = dofile(here .. "session_support.lua")
-local check = support.check
+local say, check = support.say, support.check
 
 local function main()
   if step == "make" then

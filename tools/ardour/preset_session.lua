@@ -13,14 +13,9 @@ local DOTTED = {[SYNC_LEFT] = 7, [SYNC_RIGHT] = 7, [TONE_HIGH] = 4500, [MIX_WET]
 local NAMES = {[SYNC_LEFT] = "sync.left", [SYNC_RIGHT] = "sync.right", [TONE_HIGH] = "tone.high",
                [MIX_WET] = "mix.wet"}
 
-local function say(fmt, ...)
-  io.stderr:write(string.format(fmt, ...) .. "\n")
-  io.stderr:flush()
-end
-
 local here = debug.getinfo(1, "S").source:match("^@(.*/)") or ""
 local support = dofile(here .. "session_support.lua")
-local check = support.check
+local say, check = support.say, support.check
 
 local function now_ms() return ARDOUR.LuaAPI.monotonic_time() / 1000 end
 

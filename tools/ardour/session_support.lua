@@ -1,5 +1,5 @@
 -- Shared by the Ardour session scripts: a Dummy-backend session that finds the bundle, a stereo
--- track holding Brisquelle, checks, and the run that reports OK or FAIL and restores Ardour's
+-- track holding Brisquelle, unbuffered messages, checks, and the run that reports OK or FAIL and restores Ardour's
 -- plug-in path on the way out. Loaded with dofile from next to the script.
 local M = {}
 
@@ -9,6 +9,12 @@ function M.finish(code)
   ARDOUR.config():set_plugin_path_vst3(saved_path)
   if Session then close_session() end
   os.exit(code)
+end
+
+-- Unbuffered, so a stuck host call still shows how far the run got.
+function M.say(fmt, ...)
+  io.stderr:write(string.format(fmt, ...) .. "\n")
+  io.stderr:flush()
 end
 
 function M.check(condition, message)
