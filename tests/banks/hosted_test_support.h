@@ -5,12 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "../support/scratch_folder.h"
 #include "banks/sha256_hex.h"
 #include "platform/files.h"
 
@@ -49,26 +47,13 @@ inline std::vector<std::string> treeOf(const fs::path& folder) {
 // A temporary folder of its own, with XDG_DATA_HOME pointing into it while it lives.
 class TempHome {
  public:
-  TempHome() {
-    static std::atomic<int> counter{0};
-    path_ =
-        fs::path(::testing::TempDir()) /
-        ("tarnu-home-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-    ::setenv("XDG_DATA_HOME", data().c_str(), 1);
-  }
-  ~TempHome() {
-    ::unsetenv("XDG_DATA_HOME");
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  std::string path() const { return path_.string(); }
-  std::string data() const { return (path_ / "data").string(); }
+  std::string path() const { return folder_.path().string(); }
+  std::string data() const { return (folder_.path() / "data").string(); }
   std::string cacheRoot() const { return data() + "/Tarnu/banks"; }
 
  private:
-  fs::path path_;
+  ScratchFolder folder_{"tarnu-home-"};
+  DataHome dataHome_{data()};
 };
 
 // https on 127.0.0.1 with a certificate made at start; serves the committed archives, and the files

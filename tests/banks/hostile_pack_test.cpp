@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include <unistd.h>
 
 #include "../support/child_run.h"
+#include "../support/scratch_folder.h"
 #include "banks/runtime_bank_outcome.h"
 #include "banks/sound_pack_loader.h"
 #include "wav_test_files.h"
@@ -34,22 +33,12 @@ constexpr long kPeakAllowanceKiB = 64 * 1024;
 // A document at the size limit is parsed into a tree several times its size.
 constexpr long kDocumentTreeKiB = 320 * 1024;
 
+// A folder of its own with the pack in it, so tree() shows whatever a load writes beside the pack.
 class Scratch {
  public:
-  Scratch() {
-    static std::atomic<int> counter{0};
-    path_ = fs::path(::testing::TempDir()) /
-            ("tarnu-hostile-" + std::to_string(std::random_device{}()) + "-" +
-             std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_ / "pack");
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string root() const { return path_.string(); }
-  std::string pack() const { return (path_ / "pack").string(); }
+  Scratch() { fs::create_directories(folder_.path() / "pack"); }
+  std::string root() const { return folder_.path().string(); }
+  std::string pack() const { return (folder_.path() / "pack").string(); }
   std::string at(const std::string& name) const { return pack() + "/" + name; }
   void write(const std::string& name, const std::string& text) const {
     write(name, Bytes(text.begin(), text.end()));
@@ -71,13 +60,14 @@ class Scratch {
   }
   std::vector<std::string> tree() const {
     std::vector<std::string> out;
-    for (const auto& e : fs::recursive_directory_iterator(path_)) out.push_back(e.path().string());
+    for (const auto& e : fs::recursive_directory_iterator(folder_.path()))
+      out.push_back(e.path().string());
     std::sort(out.begin(), out.end());
     return out;
   }
 
  private:
-  fs::path path_;
+  ScratchFolder folder_{"tarnu-hostile-"};
 };
 
 std::string bankJson(const std::string& asset = R"({"id":"a","path":"a.wav"})",

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "../support/scratch_folder.h"
 #include "banks/sha256_hex.h"
 #include "banks/sound_pack_loader.h"
 #include "banks/wav_decoder.h"
@@ -45,24 +44,12 @@ struct CollectingSink : SampleSink {
 // A pack folder of its own under the test's temporary directory, removed afterwards.
 class PackDir {
  public:
-  PackDir() {
-    static std::atomic<int> counter{0};
-    path_ =
-        fs::path(::testing::TempDir()) /
-        ("tarnu-pack-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~PackDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  std::string path() const { return path_.string(); }
+  std::string path() const { return folder_.path().string(); }
   void write(const std::string& name, const std::string& text) const {
     write(name, Bytes(text.begin(), text.end()));
   }
   void write(const std::string& name, const Bytes& bytes) const {
-    const fs::path file = path_ / name;
+    const fs::path file = folder_.path() / name;
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
@@ -70,7 +57,7 @@ class PackDir {
   }
 
  private:
-  fs::path path_;
+  ScratchFolder folder_{"tarnu-pack-"};
 };
 
 std::string bankJson(

@@ -1,14 +1,12 @@
 // The processor's runtime-bank road: requests answered with the reply text, and banks named by a
 // restored state. The engine refuses every staged bank, so a good pack ends as "bank-too-large".
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "component_rig.h"
+#include "scratch_folder.h"
 
 using namespace component_test;
 namespace fs = std::filesystem;
@@ -41,22 +39,8 @@ std::string newestEntry(const std::string& report) {
 
 class ComponentBank : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static std::atomic<int> counter{0};
-    home = fs::path(::testing::TempDir()) /
-           ("tarnu-bank-home-" + std::to_string(std::random_device{}()) + "-" +
-            std::to_string(counter++));
-    fs::create_directories(home);
-    // The bank cache lives under the user's data folder; keep it inside the test's own folder.
-    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-    ASSERT_TRUE(rig.open()) << rig.error;
-  }
-  void TearDown() override {
-    rig.close();
-    ::unsetenv("XDG_DATA_HOME");
-    std::error_code ec;
-    fs::remove_all(home, ec);
-  }
+  void SetUp() override { ASSERT_TRUE(rig.open()) << rig.error; }
+  void TearDown() override { rig.close(); }
 
   // Sends a request and returns the one reply it brings.
   std::string request(const std::string& payload) {
@@ -68,7 +52,10 @@ class ComponentBank : public ::testing::Test {
   }
   std::vector<PeerMessage> reports() const { return rig.peer.withId("tarnu.runtimeDiagnostics"); }
 
-  fs::path home;
+  const tarnu::test::ScratchFolder folder{"tarnu-bank-home-"};
+  const fs::path home = folder.path();
+  // The bank cache lives under the user's data folder; keep it inside the test's own folder.
+  const tarnu::test::DataHome dataHome{home};
   ProcessorRig rig;
 };
 

@@ -4,11 +4,9 @@
 // fixed buffer.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 #include <string>
 
 #include <dlfcn.h>
@@ -17,6 +15,7 @@
 #include "child_run.h"
 #include "component_rig.h"
 #include "host/plugin_instance.h"
+#include "scratch_folder.h"
 
 using namespace component_test;
 namespace fs = std::filesystem;
@@ -33,21 +32,8 @@ std::string stateNaming(const std::string& folder) {
 
 class ComponentHostile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static std::atomic<int> counter{0};
-    home = fs::path(::testing::TempDir()) /
-           ("tarnu-hostile-home-" + std::to_string(std::random_device{}()) + "-" +
-            std::to_string(counter++));
-    fs::create_directories(home);
-    ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-    ASSERT_TRUE(rig.open()) << rig.error;
-  }
-  void TearDown() override {
-    rig.close();
-    ::unsetenv("XDG_DATA_HOME");
-    std::error_code ec;
-    fs::remove_all(home, ec);
-  }
+  void SetUp() override { ASSERT_TRUE(rig.open()) << rig.error; }
+  void TearDown() override { rig.close(); }
 
   // Runs `call` once for every allocation it makes, with that allocation failing, until a run
   // gets through without meeting the failure. `call` itself allocates nothing but what the
@@ -72,7 +58,10 @@ class ComponentHostile : public ::testing::Test {
     ADD_FAILURE() << what << " never got through";
   }
 
-  fs::path home;
+  const tarnu::test::ScratchFolder folder{"tarnu-hostile-home-"};
+  const fs::path home = folder.path();
+  // What the plug-in keeps in the user's data folder stays inside the test's own folder.
+  const tarnu::test::DataHome dataHome{home};
   ProcessorRig rig;
 };
 

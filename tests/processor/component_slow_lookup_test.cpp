@@ -7,8 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <thread>
 
@@ -19,6 +17,7 @@
 #include "host/host_application.h"
 #include "host/module.h"
 #include "host/plugin_instance.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -46,7 +45,6 @@ extern "C" int getaddrinfo(const char* node, const char* service, const struct a
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 double secondsSince(Clock::time_point start) {
@@ -54,10 +52,9 @@ double secondsSince(Clock::time_point start) {
 }
 
 TEST(SlowLookup, ClosingThePluginDuringALookupNeitherWaitsNorLeavesCodeRunning) {
-  const fs::path home = fs::path(::testing::TempDir()) /
-                        ("tarnu-slow-lookup-" + std::to_string(std::random_device{}()));
-  fs::create_directories(home);
-  ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+  const tarnu::test::ScratchFolder home{"tarnu-slow-lookup-"};
+  // The hosted download caches under the user's data folder; keep it inside the test's own folder.
+  const tarnu::test::DataHome dataHome{home.path()};
 
   const tarnu::test::ChildRun run = tarnu::test::runInChild(
       [] {
@@ -92,9 +89,6 @@ TEST(SlowLookup, ClosingThePluginDuringALookupNeitherWaitsNorLeavesCodeRunning) 
                (unloading < kShortWait ? "unloaded" : "unload waited");
       },
       30);
-  ::unsetenv("XDG_DATA_HOME");
-  std::error_code ignored;
-  fs::remove_all(home, ignored);
   EXPECT_TRUE(run.finished) << "the process did not survive the lookup's end";
   EXPECT_EQ(run.output, "closed unloaded");
 }

@@ -2,13 +2,13 @@
 // recorded when it fails, the bank a restored state names recalled by its source, and the bank
 // reference a saved state would carry.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "identity_kernel.h"
 #include "processor/runtime_bank_publication.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ TEST(RuntimeBankPublication, RecallFollowsTheReferenceAndEmptiesItsOutputsOnFail
 }
 
 TEST(RuntimeBankPublication, HostedReferenceNamesItsCacheFolderOnlyByAWellFormedDigest) {
-  ::setenv("XDG_DATA_HOME", ::testing::TempDir().c_str(), 1);
+  const tarnu::test::DataHome dataHome{::testing::TempDir()};
   const std::string root = std::string(::testing::TempDir()) + "/Tarnu/banks";
   const std::string digest(64, 'e');
   EXPECT_EQ(tarnu::runtimeBankPathOf(chunkNaming("hosted", "/pack", digest.c_str()).bank),
@@ -81,7 +81,6 @@ TEST(RuntimeBankPublication, HostedReferenceNamesItsCacheFolderOnlyByAWellFormed
             "/pack");
   EXPECT_EQ(tarnu::runtimeBankPathOf(chunkNaming("user-folder", "/pack", digest.c_str()).bank),
             "/pack");
-  ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(RuntimeBankPublication, StateReferencePointsAtThePublishedBank) {
