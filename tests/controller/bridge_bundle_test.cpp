@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/scratch_folder.h"
 #include "host/module.h"
 #include "host/plugin_instance.h"
 
@@ -100,8 +101,8 @@ TEST_F(BridgeBundleTest, PageEditReachesTheProcessorsState) {
 
 // Copies of the binary in bundles of their own, one with a UI folder and one without.
 TEST(BridgeBundleUiRoot, NamesTheUiFolderOnlyWhenItExists) {
-  const fs::path base = fs::temp_directory_path() / "tarnu_bridge_ui_root";
-  fs::remove_all(base);
+  const tarnu::test::ScratchFolder folder("tarnu-bridge-ui-root-");
+  const fs::path& base = folder.path();
   const fs::path binary = tarnu::host::Module::binaryPathFor(TARNU_BUNDLE_PATH);
   struct Case {
     const char* bundle;
@@ -123,7 +124,6 @@ TEST(BridgeBundleUiRoot, NamesTheUiFolderOnlyWhenItExists) {
     EXPECT_EQ(uiRoot(), expected);
     dlclose(library);
   }
-  fs::remove_all(base);
 }
 
 }  // namespace
