@@ -1,6 +1,7 @@
 // The drive pair's chunk in AVX2 lanes: each frame's four oversampled points shaped two at a
 // time (both channels of two points per register), then the decimation sums of eight frames side
-// by side, two frames per register. Every lane keeps the baseline's operations and order.
+// by side, two frames per register, each tap's points of two frames in one load. Every lane keeps
+// the baseline's operations and order.
 #include "drive_node.h"
 
 #include "simd_paths.h"
@@ -12,9 +13,25 @@
 
 namespace {
 
+// Each point beside the one four later, the same oversampled point of the next frame:
+// points[j] = (left j, right j, left j + 4, right j + 4). The sums of two neighbouring frames then
+// take each tap's points in one load.
+struct FramePairs {
+  alignas(32) double points[drive_chunk::POINTS][4];
+};
+
+// The pairs whose points both lie in the histories.
+void pairHistories(const drive_chunk::Chunk& c, FramePairs& pairs) {
+  const double* p = reinterpret_cast<const double*>(c.points);
+  for (int j = 0; j + DRIVE_OVERSAMPLE_FACTOR < DRIVE_HISTORY_LENGTH; ++j) {
+    _mm_store_pd(pairs.points[j], _mm_load_pd(p + 2 * j));
+    _mm_store_pd(pairs.points[j] + 2, _mm_load_pd(p + 2 * (j + DRIVE_OVERSAMPLE_FACTOR)));
+  }
+}
+
 // Both channels of points 1 and 2, then of points 3 and 4, of every frame.
 void shapeAvx2(DriveNode& left, DriveNode& right, const double* l, const double* r, int count,
-               drive_chunk::Chunk& c) {
+               drive_chunk::Chunk& c, FramePairs& pairs) {
   const __m128d k2 =
       _mm_set_pd(kmath::clamp(right.amount, 0, 1) * 100, kmath::clamp(left.amount, 0, 1) * 100);
   const __m256d k = _mm256_broadcast_pd(&k2);
@@ -26,12 +43,17 @@ void shapeAvx2(DriveNode& left, DriveNode& right, const double* l, const double*
   __m128d previous = _mm_set_pd(right.previousInput, left.previousInput);
   __m256d notFinite = _mm256_setzero_pd();
   double* out = reinterpret_cast<double*>(c.points + DRIVE_HISTORY_LENGTH);
+  // The previous frame's points (the histories' newest four before the first frame), which the
+  // pairs join to this frame's.
+  __m256d earlier[2] = {_mm256_load_pd(out - 8), _mm256_load_pd(out - 4)};
+  double* joined = pairs.points[DRIVE_HISTORY_LENGTH - DRIVE_OVERSAMPLE_FACTOR];
   for (int n = 0; n < count; ++n) {
     const __m128d x = _mm_set_pd(r[n], l[n]);
     const __m256d step = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(&x));
     const __m256d from = _mm256_broadcast_pd(&previous);
     const __m256d stepPrev = _mm256_sub_pd(step, from);
-    for (const __m256d fraction : {early, late}) {
+    for (int half = 0; half < 2; ++half) {
+      const __m256d fraction = half == 0 ? early : late;
       const __m256d m = _mm256_add_pd(_mm256_mul_pd(stepPrev, fraction), from);
       const __m256d magnitude = _mm256_andnot_pd(signBit, m);
       const __m256d shaped = _mm256_cvtps_pd(_mm256_cvtpd_ps(
@@ -40,6 +62,10 @@ void shapeAvx2(DriveNode& left, DriveNode& right, const double* l, const double*
       notFinite = _mm256_or_pd(notFinite, _mm256_cmp_pd(d, d, _CMP_UNORD_Q));
       _mm256_store_pd(out, shaped);
       out += 4;
+      _mm256_store_pd(joined, _mm256_permute2f128_pd(earlier[half], shaped, 0x20));
+      _mm256_store_pd(joined + 4, _mm256_permute2f128_pd(earlier[half], shaped, 0x31));
+      joined += 8;
+      earlier[half] = shaped;
     }
     previous = x;
   }
@@ -50,8 +76,9 @@ void shapeAvx2(DriveNode& left, DriveNode& right, const double* l, const double*
 }
 
 // The sums of frames n .. n + 7, frames (n + 2q, n + 2q + 1) in register q, each times the trim.
-void sumsOfEight(const __m128d* first, int n, double trim, double* l, double* r) {
-  const __m128d* base = first + n * DRIVE_OVERSAMPLE_FACTOR;
+void sumsOfEight(const FramePairs& pairs, int n, double trim, double* l, double* r) {
+  const double(*base)[4] = pairs.points + (DRIVE_HISTORY_LENGTH + DRIVE_OVERSAMPLE_FACTOR - 1) +
+                           n * DRIVE_OVERSAMPLE_FACTOR;
 #if defined(__GNUC__)
   // As in the baseline: every point read afresh rather than carried through spills.
   __asm__("" : "+r"(base));
@@ -63,10 +90,7 @@ void sumsOfEight(const __m128d* first, int n, double trim, double* l, double* r)
     if (DRIVE_FIR[i] == 0.0f) continue;
     const __m256d tap = _mm256_set1_pd(static_cast<double>(DRIVE_FIR[i]));
     for (int q = 0; q < 4; ++q) {
-      const __m128d* frame = base + 2 * q * DRIVE_OVERSAMPLE_FACTOR - i;
-      const __m256d points =
-          _mm256_loadu2_m128d(reinterpret_cast<const double*>(frame + DRIVE_OVERSAMPLE_FACTOR),
-                              reinterpret_cast<const double*>(frame));
+      const __m256d points = _mm256_load_pd(base[2 * q * DRIVE_OVERSAMPLE_FACTOR - i]);
       y[q] = _mm256_add_pd(y[q], _mm256_mul_pd(points, tap));
     }
   }
@@ -86,11 +110,13 @@ void sumsOfEight(const __m128d* first, int n, double trim, double* l, double* r)
 void driveChunkAvx2(DriveNode& left, DriveNode& right, double* l, double* r, int count,
                     double trim) {
   drive_chunk::Chunk chunk;
+  FramePairs pairs;
   drive_chunk::begin(left, right, l[0], r[0], chunk);
-  shapeAvx2(left, right, l, r, count, chunk);
+  pairHistories(chunk, pairs);
+  shapeAvx2(left, right, l, r, count, chunk, pairs);
   int n = 0;
   if (_mm_movemask_pd(chunk.notFinite) == 0) {
-    for (; n + 8 <= count; n += 8) sumsOfEight(drive_chunk::newest(chunk), n, trim, l, r);
+    for (; n + 8 <= count; n += 8) sumsOfEight(pairs, n, trim, l, r);
   }
   drive_chunk::sums(chunk, n, count, trim, l, r);
   drive_chunk::finish(left, right, count, chunk);
