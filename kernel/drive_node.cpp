@@ -43,7 +43,16 @@ void drivePairBlock(DriveNode& left, DriveNode& right, double* l, double* r, int
     const int frames = count - first < drive_chunk::FRAMES ? count - first : drive_chunk::FRAMES;
 #if TARNU_KERNEL_AVX2
     if (kernelUsesAvx2()) {
-      driveChunkAvx2(left, right, l + first, r + first, frames, trim);
+      double stereo[2 * drive_chunk::FRAMES];
+      for (int i = 0; i < frames; ++i) {
+        stereo[2 * i] = l[first + i];
+        stereo[2 * i + 1] = r[first + i];
+      }
+      driveFramesAvx2(left, right, stereo, frames, trim);
+      for (int i = 0; i < frames; ++i) {
+        l[first + i] = stereo[2 * i];
+        r[first + i] = stereo[2 * i + 1];
+      }
       continue;
     }
 #endif

@@ -182,7 +182,7 @@ TARNU_HOT_INLINE StereoPair drivePairTick(DriveNode& left, DriveNode& right, dou
 void drivePairBlock(DriveNode& left, DriveNode& right, double* l, double* r, int count,
                     double trim);
 
-// One chunk of up to 128 frames of drivePairBlock in AVX2 lanes: two oversampled points of both
-// channels per register, and eight frames' sums side by side. For machines with AVX2.
-void driveChunkAvx2(DriveNode& left, DriveNode& right, double* l, double* r, int count,
-                    double trim);
+// drivePairBlock in AVX2 lanes over up to 128 stereo frames in place (frames[2 i] the left sample
+// of frame i, frames[2 i + 1] the right): two oversampled points of both channels per register,
+// and eight frames' sums side by side. For machines with AVX2.
+void driveFramesAvx2(DriveNode& left, DriveNode& right, double* frames, int count, double trim);

@@ -1,7 +1,8 @@
 // The drive pair's chunk in AVX2 lanes: each frame's four oversampled points shaped two at a
 // time (both channels of two points per register), then the decimation sums of eight frames side
-// by side, two frames per register, each tap's points of two frames in one load. Every lane keeps
-// the baseline's operations and order.
+// by side, two frames per register, each tap's points of two frames in one load. The frames come
+// and go as stereo frames, as the echo holds them. Every lane keeps the baseline's operations and
+// order.
 #include "drive_node.h"
 
 #include "simd_paths.h"
@@ -30,7 +31,7 @@ void pairHistories(const drive_chunk::Chunk& c, FramePairs& pairs) {
 }
 
 // Both channels of points 1 and 2, then of points 3 and 4, of every frame.
-void shapeAvx2(DriveNode& left, DriveNode& right, const double* l, const double* r, int count,
+void shapeAvx2(DriveNode& left, DriveNode& right, const double* frames, int count,
                drive_chunk::Chunk& c, FramePairs& pairs) {
   const __m128d k2 =
       _mm_set_pd(kmath::clamp(right.amount, 0, 1) * 100, kmath::clamp(left.amount, 0, 1) * 100);
@@ -48,7 +49,7 @@ void shapeAvx2(DriveNode& left, DriveNode& right, const double* l, const double*
   __m256d earlier[2] = {_mm256_load_pd(out - 8), _mm256_load_pd(out - 4)};
   double* joined = pairs.points[DRIVE_HISTORY_LENGTH - DRIVE_OVERSAMPLE_FACTOR];
   for (int n = 0; n < count; ++n) {
-    const __m128d x = _mm_set_pd(r[n], l[n]);
+    const __m128d x = _mm_loadu_pd(frames + 2 * n);
     const __m256d step = _mm256_broadcast_pd(reinterpret_cast<const __m128d*>(&x));
     const __m256d from = _mm256_broadcast_pd(&previous);
     const __m256d stepPrev = _mm256_sub_pd(step, from);
@@ -71,12 +72,13 @@ void shapeAvx2(DriveNode& left, DriveNode& right, const double* l, const double*
   }
   c.notFinite = _mm_or_pd(c.notFinite, _mm_or_pd(_mm256_castpd256_pd128(notFinite),
                                                  _mm256_extractf128_pd(notFinite, 1)));
-  left.previousInput = l[count - 1];
-  right.previousInput = r[count - 1];
+  left.previousInput = frames[2 * (count - 1)];
+  right.previousInput = frames[2 * (count - 1) + 1];
 }
 
-// The sums of frames n .. n + 7, frames (n + 2q, n + 2q + 1) in register q, each times the trim.
-void sumsOfEight(const FramePairs& pairs, int n, double trim, double* l, double* r) {
+// The sums of frames n .. n + 7, frames (n + 2q, n + 2q + 1) in register q, each times the trim,
+// stored as they lie: two stereo frames.
+void sumsOfEight(const FramePairs& pairs, int n, double trim, double* frames) {
   const double(*base)[4] = pairs.points + (DRIVE_HISTORY_LENGTH + DRIVE_OVERSAMPLE_FACTOR - 1) +
                            n * DRIVE_OVERSAMPLE_FACTOR;
 #if defined(__GNUC__)
@@ -95,30 +97,33 @@ void sumsOfEight(const FramePairs& pairs, int n, double trim, double* l, double*
     }
   }
   const __m256d scale = _mm256_set1_pd(trim);
-  for (int q = 0; q < 4; ++q) {
-    alignas(32) double v[4];
-    _mm256_store_pd(v, _mm256_mul_pd(y[q], scale));
-    l[n + 2 * q] = v[0];
-    r[n + 2 * q] = v[1];
-    l[n + 2 * q + 1] = v[2];
-    r[n + 2 * q + 1] = v[3];
-  }
+  for (int q = 0; q < 4; ++q)
+    _mm256_storeu_pd(frames + 2 * (n + 2 * q), _mm256_mul_pd(y[q], scale));
 }
 
 }  // namespace
 
-void driveChunkAvx2(DriveNode& left, DriveNode& right, double* l, double* r, int count,
-                    double trim) {
+void driveFramesAvx2(DriveNode& left, DriveNode& right, double* frames, int count, double trim) {
+  if (count == 0) return;
   drive_chunk::Chunk chunk;
   FramePairs pairs;
-  drive_chunk::begin(left, right, l[0], r[0], chunk);
+  drive_chunk::begin(left, right, frames[0], frames[1], chunk);
   pairHistories(chunk, pairs);
-  shapeAvx2(left, right, l, r, count, chunk, pairs);
+  shapeAvx2(left, right, frames, count, chunk, pairs);
   int n = 0;
   if (_mm_movemask_pd(chunk.notFinite) == 0) {
-    for (; n + 8 <= count; n += 8) sumsOfEight(pairs, n, trim, l, r);
+    for (; n + 8 <= count; n += 8) sumsOfEight(pairs, n, trim, frames);
   }
-  drive_chunk::sums(chunk, n, count, trim, l, r);
+  if (n < count) {
+    // The rest (a short tail, or every frame when a point is not finite) through the baseline's
+    // sums, which take the channels apart.
+    double l[drive_chunk::FRAMES], r[drive_chunk::FRAMES];
+    drive_chunk::sums(chunk, n, count, trim, l, r);
+    for (int i = n; i < count; ++i) {
+      frames[2 * i] = l[i];
+      frames[2 * i + 1] = r[i];
+    }
+  }
   drive_chunk::finish(left, right, count, chunk);
 }
 #endif

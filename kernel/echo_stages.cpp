@@ -198,6 +198,12 @@ TARNU_STAGE void reverbStage(ReverbNode& l, ReverbNode& r, const ReverbPairChunk
 
 // Saturation stage, in place: both drive nodes and the trim.
 TARNU_STAGE void driveStage(BrisquelleState& state, int frames, double* signal) {
+#if TARNU_KERNEL_AVX2
+  if (kernelUsesAvx2()) {  // stereo frames as they lie
+    driveFramesAvx2(state.driveL, state.driveR, signal, frames, state.satTrim);
+    return;
+  }
+#endif
   double left[MAX_FRAMES], right[MAX_FRAMES];
   for (int i = 0; i < frames; ++i) {
     left[i] = signal[2 * i];
