@@ -186,14 +186,13 @@ TARNU_STAGE void mixStage(const BrisquelleState& state, const EchoSmoothed& s, i
   }
 }
 
-// Reverb stage, in place: the reverb pair's allpasses and mix from the comb reads and damping
-// states taken earlier, then its comb writes.
+// Reverb stage, in place: the reverb pair's comb writes from the damping states taken earlier, then
+// its allpasses and mix from the comb reads taken earlier. The combs and the allpasses share no
+// ring, so the writes may go first, and the allpasses then overwrite the input they no longer need.
 TARNU_STAGE void reverbStage(ReverbNode& l, ReverbNode& r, const ReverbPairChunk& chunk,
                              double* signal) {
-  alignas(16) double output[2 * MAX_FRAMES];
-  reverbPairAllpasses(l, r, chunk, signal, output);
   reverbPairWriteCombs(l, r, chunk, signal);
-  for (int i = 0; i < 2 * chunk.frames; ++i) signal[i] = output[i];
+  reverbPairAllpasses(l, r, chunk, signal, signal);
 }
 
 // Saturation stage, in place: both drive nodes and the trim.
