@@ -59,6 +59,32 @@ void applyGains(const double* exponent, double* frames) {
                    _mm256_mul_pd(_mm256_permute4x64_pd(g, 0xfa), _mm256_loadu_pd(frames + 4)));
 }
 
+// CompressorSmoothing's steps with both candidates in the lanes of one register, (rising,
+// falling), each the baseline's operations, and the selection a blend: the chain from frame to
+// frame no longer waits on moving each candidate into a register of its own.
+struct SmoothingLanes {
+  explicit SmoothingLanes(const DynamicsCompressorNode& node)
+      : coefs(_mm_set_pd(node.releaseCoef, node.attackCoef)),
+        keeps(_mm_set_pd(1 - node.releaseCoef, 1 - node.attackCoef)),
+        makeup(node.makeupDb),
+        cap(node.maxReductionDb),
+        reduction(_mm_set1_pd(node.reductionDb)) {}
+
+  double step(double wantedDb) {
+    const __m128d wanted = _mm_set1_pd(wantedDb);
+    const __m128d candidates = _mm_cvtps_pd(
+        _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(coefs, reduction), _mm_mul_pd(wanted, keeps))));
+    const __m128d rising = _mm_unpacklo_pd(candidates, candidates);
+    const __m128d falling = _mm_unpackhi_pd(candidates, candidates);
+    reduction = _mm_blendv_pd(falling, rising, _mm_cmpgt_pd(wanted, reduction));
+    return (makeup - kmath::min(_mm_cvtsd_f64(reduction), cap)) / 20;
+  }
+
+  __m128d coefs, keeps;
+  double makeup, cap;
+  __m128d reduction;  // in both lanes
+};
+
 }  // namespace
 
 void compressorPairAvx2(DynamicsCompressorNode& node, const DynamicsCompressorCurve& curve,
@@ -69,7 +95,7 @@ void compressorPairAvx2(DynamicsCompressorNode& node, const DynamicsCompressorCu
     _mm256_store_pd(want + i, wanted(curve, levelsDb(detectorLevels(signal + 2 * i))));
   // The smoothing of each four frames, with the previous four's gains beside it: they wait on
   // nothing the smoothing does now.
-  CompressorSmoothing smoothing(node);
+  SmoothingLanes smoothing(node);
   alignas(32) double exponent[128];
   for (int i = 0; i < whole; i += 4) {
     for (int k = 0; k < 4; ++k) exponent[i + k] = smoothing.step(want[i + k]);
@@ -83,6 +109,6 @@ void compressorPairAvx2(DynamicsCompressorNode& node, const DynamicsCompressorCu
     signal[2 * i] = gain * signal[2 * i];
     signal[2 * i + 1] = gain * signal[2 * i + 1];
   }
-  node.reductionDb = smoothing.reduction;
+  node.reductionDb = _mm_cvtsd_f64(smoothing.reduction);
 }
 #endif
