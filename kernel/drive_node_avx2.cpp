@@ -30,7 +30,9 @@ void pairHistories(const drive_chunk::Chunk& c, FramePairs& pairs) {
   }
 }
 
-// Both channels of points 1 and 2, then of points 3 and 4, of every frame.
+// Both channels of points 1 and 2, then of points 3 and 4, of every frame; Checked marks the chunk
+// when a point is not finite (inputsAreModerate tells when none can be).
+template <bool Checked>
 void shapeAvx2(DriveNode& left, DriveNode& right, const double* frames, int count,
                drive_chunk::Chunk& c, FramePairs& pairs) {
   const __m128d k2 =
@@ -59,8 +61,10 @@ void shapeAvx2(DriveNode& left, DriveNode& right, const double* frames, int coun
       const __m256d magnitude = _mm256_andnot_pd(signBit, m);
       const __m256d shaped = _mm256_cvtps_pd(_mm256_cvtpd_ps(
           _mm256_div_pd(_mm256_mul_pd(m, gain), _mm256_add_pd(_mm256_mul_pd(magnitude, k), one))));
-      const __m256d d = _mm256_sub_pd(shaped, shaped);
-      notFinite = _mm256_or_pd(notFinite, _mm256_cmp_pd(d, d, _CMP_UNORD_Q));
+      if (Checked) {
+        const __m256d d = _mm256_sub_pd(shaped, shaped);
+        notFinite = _mm256_or_pd(notFinite, _mm256_cmp_pd(d, d, _CMP_UNORD_Q));
+      }
       _mm256_store_pd(out, shaped);
       out += 4;
       _mm256_store_pd(joined, _mm256_permute2f128_pd(earlier[half], shaped, 0x20));
@@ -101,6 +105,27 @@ void sumsOfEight(const FramePairs& pairs, int n, double trim, double* frames) {
     _mm256_storeu_pd(frames + 2 * (n + 2 * q), _mm256_mul_pd(y[q], scale));
 }
 
+// True when the chunk's inputs and the nodes' previous inputs are all below 2^100 in magnitude
+// (so finite): every interpolated point then is too, and its shaped value (at most 101 times it)
+// is a finite float32, so the shaping need not check its points.
+bool inputsAreModerate(const DriveNode& left, const DriveNode& right, const double* frames,
+                       int count) {
+  const __m256d signBit = _mm256_set1_pd(-0.0);
+  const __m256d bound = _mm256_set1_pd(0x1p100);
+  __m256d moderate = _mm256_cmp_pd(
+      _mm256_andnot_pd(signBit, _mm256_set_pd(0, 0, right.previousInput, left.previousInput)),
+      bound, _CMP_LT_OQ);
+  int i = 0;
+  for (; i + 2 <= count; i += 2)
+    moderate = _mm256_and_pd(
+        moderate, _mm256_cmp_pd(_mm256_andnot_pd(signBit, _mm256_loadu_pd(frames + 2 * i)), bound,
+                                _CMP_LT_OQ));
+  bool ok = _mm256_movemask_pd(moderate) == 0xf;
+  for (; i < count; ++i)
+    ok = ok && kmath::fabs(frames[2 * i]) < 0x1p100 && kmath::fabs(frames[2 * i + 1]) < 0x1p100;
+  return ok;
+}
+
 }  // namespace
 
 void driveFramesAvx2(DriveNode& left, DriveNode& right, double* frames, int count, double trim) {
@@ -109,7 +134,11 @@ void driveFramesAvx2(DriveNode& left, DriveNode& right, double* frames, int coun
   FramePairs pairs;
   drive_chunk::begin(left, right, frames[0], frames[1], chunk);
   pairHistories(chunk, pairs);
-  shapeAvx2(left, right, frames, count, chunk, pairs);
+  if (inputsAreModerate(left, right, frames, count)) {
+    shapeAvx2<false>(left, right, frames, count, chunk, pairs);
+  } else {
+    shapeAvx2<true>(left, right, frames, count, chunk, pairs);
+  }
   int n = 0;
   if (_mm_movemask_pd(chunk.notFinite) == 0) {
     for (; n + 8 <= count; n += 8) sumsOfEight(pairs, n, trim, frames);

@@ -91,6 +91,13 @@ TEST(DriveBlock, SameBitsAsFrameByFrame) {
        0.5,
        1,
        {4e38, inf, std::nan(""), -inf, 1e300}},
+      // Large finite samples either side of 2^100, past which a block's shaping checks its points.
+      {"large finite samples",
+       {128, 128, 64},
+       0,
+       1,
+       2,
+       {1e30, -0x1p100, 0x1.fffffffffffffp99, -3e29}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
