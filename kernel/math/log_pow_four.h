@@ -16,45 +16,12 @@
 
 #include <immintrin.h>
 
+#include "lanes_four.h"
 #include "log_inline.h"
 #include "pow_exp2.h"
 
 namespace kmath {
 namespace {
-
-namespace lanes4 {
-
-inline __m256d splat(double x) { return _mm256_set1_pd(x); }
-inline __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
-inline __m256d sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
-inline __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
-inline __m256d div(__m256d a, __m256d b) { return _mm256_div_pd(a, b); }
-inline __m256d select(__m256d mask, __m256d a, __m256d b) { return _mm256_blendv_pd(b, a, mask); }
-
-// Each lane's high word, signed, in 32-bit element k; and the low words.
-inline __m128i highWords(__m256d x) {
-  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
-      _mm256_castpd_si256(x), _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7)));
-}
-inline __m128i lowWords(__m256d x) {
-  return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(
-      _mm256_castpd_si256(x), _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-}
-// Doubles from high and low words.
-inline __m256d fromWords(__m128i high, __m128i low) {
-  const __m256i h = _mm256_slli_epi64(_mm256_cvtepu32_epi64(high), 32);
-  return _mm256_castsi256_pd(_mm256_or_si256(h, _mm256_cvtepu32_epi64(low)));
-}
-// x with its low word cleared.
-inline __m256d clearLow(__m256d x) {
-  return _mm256_and_pd(
-      x, _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(0xffffffff00000000ull))));
-}
-inline __m256d wide(__m128i mask) { return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(mask)); }
-inline __m128i words(int x) { return _mm_set1_epi32(x); }
-inline bool any(__m128i mask) { return _mm_movemask_epi8(mask) != 0; }
-
-}  // namespace lanes4
 
 // out[k] := the bits logInline gives for x[k]; true when the lanes could take them, false (and
 // nothing written) when a lane needs logInline's rare paths.

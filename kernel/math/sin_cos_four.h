@@ -14,53 +14,24 @@
 
 #include <immintrin.h>
 
+#include "lanes_four.h"
 #include "sin_cos.h"
 
 namespace kmath {
 namespace {
 
-namespace four {
-
-inline __m256d splat(double x) { return _mm256_set1_pd(x); }
-inline __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
-inline __m256d sub(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
-inline __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
-
-// |x|'s high words, lane k's in 32-bit element k.
-inline __m128i highWords(__m256d x) {
-  const __m256i odd = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(x),
-                                                  _mm256_setr_epi32(1, 3, 5, 7, 1, 3, 5, 7));
-  return _mm_and_si128(_mm256_castsi256_si128(odd), _mm_set1_epi32(0x7fffffff));
-}
-
-// A 32-bit lane mask widened to the 64-bit lanes of doubles.
-inline __m256d wide(__m128i mask) { return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(mask)); }
-
-// mask ? a : b, lane by lane.
-inline __m256d select(__m256d mask, __m256d a, __m256d b) { return _mm256_blendv_pd(b, a, mask); }
-
-inline __m256d negateWhere(__m256d mask, __m256d x) {
-  return _mm256_xor_pd(x, _mm256_and_pd(mask, splat(-0.0)));
-}
-
-inline __m128i below(__m128i words, int bound) {
-  return _mm_cmplt_epi32(words, _mm_set1_epi32(bound));
-}
-
-}  // namespace four
-
 // sine[k], cosine[k] := the bits sinCosInline gives for x[k], k = 0 .. 3.
 inline void sinCosFour(const double* x, double* sine, double* cosine) {
   using namespace detail::trig_constants;
-  using four::select;
-  using four::splat;
+  using lanes4::select;
+  using lanes4::splat;
   const __m256d angle = _mm256_loadu_pd(x);
-  const __m128i ix = four::highWords(angle);
+  const __m128i ix = lanes4::magnitudeHighWords(angle);
 
   // Lanes up to pi/4 take no reduction; lanes below 3pi/4 take n = 1, whose steps are those of
   // the medium reduction with q = 1; the rest the medium reduction.
-  const __m128i unreduced32 = four::below(ix, 0x3fe921fb + 1);
-  const __m128i nearOne = four::below(ix, 0x4002d97c);
+  const __m128i unreduced32 = lanes4::below(ix, 0x3fe921fb + 1);
+  const __m128i nearOne = lanes4::below(ix, 0x4002d97c);
   __m128i q = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(angle, splat(invpio2)), splat(half)));
   q = _mm_blendv_epi8(q, _mm_set1_epi32(1), nearOne);
   // fdlibm's fast medium case needs q < 32 and |x|'s high word apart from that of q pi/2.
@@ -72,11 +43,11 @@ inline void sinCosFour(const double* x, double* sine, double* cosine) {
       _mm_or_si128(_mm_cmpeq_epi32(ix, multiple), _mm_cmpgt_epi32(q, _mm_set1_epi32(31))));
   const bool rare =
       _mm256_movemask_pd(angle) != 0 ||                                           // negative
-      _mm_movemask_epi8(four::below(ix, 0x3e400000)) != 0 ||                      // tiny
+      _mm_movemask_epi8(lanes4::below(ix, 0x3e400000)) != 0 ||                    // tiny
       _mm_movemask_epi8(_mm_cmpgt_epi32(ix, _mm_set1_epi32(0x413921fb))) != 0 ||  // huge, inf, NaN
       _mm_movemask_epi8(awkward) != 0;
 
-  const __m256d unreduced = four::wide(unreduced32);
+  const __m256d unreduced = lanes4::wide(unreduced32);
   const __m256d fn = _mm256_cvtepi32_pd(q);
   const __m256d r = _mm256_sub_pd(angle, _mm256_mul_pd(fn, splat(pio2_1)));
   const __m256d w = _mm256_mul_pd(fn, splat(pio2_1t));
@@ -85,16 +56,16 @@ inline void sinCosFour(const double* x, double* sine, double* cosine) {
   const __m256d yk =
       select(unreduced, _mm256_setzero_pd(), _mm256_sub_pd(_mm256_sub_pd(r, reduced), w));
   const __m128i n = _mm_andnot_si128(unreduced32, q);
-  const __m128i ixk = four::highWords(xk);
-  if (rare || _mm_movemask_epi8(four::below(ixk, 0x3e400000)) != 0) {
+  const __m128i ixk = lanes4::magnitudeHighWords(xk);
+  if (rare || _mm_movemask_epi8(lanes4::below(ixk, 0x3e400000)) != 0) {
     for (int k = 0; k < 4; ++k) sinCosInline(x[k], sine[k], cosine[k]);
     return;
   }
 
   // kernelSin, iy 0 in the unreduced lanes and 1 in the others.
-  using four::add;
-  using four::mul;
-  using four::sub;
+  using lanes4::add;
+  using lanes4::mul;
+  using lanes4::sub;
   const __m256d z = mul(xk, xk);
   const __m256d v = mul(z, xk);
   const __m256d rs = add(
@@ -116,22 +87,22 @@ inline void sinCosFour(const double* x, double* sine, double* cosine) {
   const __m256d cosSmall = sub(splat(one), sub(mul(splat(0.5), z), common));
   const __m256d quarter = _mm256_castsi256_pd(
       _mm256_slli_epi64(_mm256_cvtepu32_epi64(_mm_sub_epi32(ixk, _mm_set1_epi32(0x00200000))), 32));
-  const __m256d qx =
-      select(four::wide(_mm_cmpgt_epi32(ixk, _mm_set1_epi32(0x3fe90000))), splat(0.28125), quarter);
+  const __m256d qx = select(lanes4::wide(_mm_cmpgt_epi32(ixk, _mm_set1_epi32(0x3fe90000))),
+                            splat(0.28125), quarter);
   const __m256d hz = sub(mul(splat(0.5), z), qx);
   const __m256d a = sub(splat(one), qx);
   const __m256d cosLarge = sub(a, sub(hz, common));
-  const __m256d c = select(four::wide(four::below(ixk, 0x3FD33333)), cosSmall, cosLarge);
+  const __m256d c = select(lanes4::wide(lanes4::below(ixk, 0x3FD33333)), cosSmall, cosLarge);
 
   // The quadrant n & 3: (s, c), (c, -s), (-s, -c), (-c, s).
   const __m256d odd =
-      four::wide(_mm_cmpeq_epi32(_mm_and_si128(n, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
+      lanes4::wide(_mm_cmpeq_epi32(_mm_and_si128(n, _mm_set1_epi32(1)), _mm_set1_epi32(1)));
   const __m256d sineNegative =
-      four::wide(_mm_cmpeq_epi32(_mm_and_si128(n, _mm_set1_epi32(2)), _mm_set1_epi32(2)));
-  const __m256d cosineNegative = four::wide(_mm_cmpeq_epi32(
+      lanes4::wide(_mm_cmpeq_epi32(_mm_and_si128(n, _mm_set1_epi32(2)), _mm_set1_epi32(2)));
+  const __m256d cosineNegative = lanes4::wide(_mm_cmpeq_epi32(
       _mm_and_si128(_mm_add_epi32(n, _mm_set1_epi32(1)), _mm_set1_epi32(2)), _mm_set1_epi32(2)));
-  _mm256_storeu_pd(sine, four::negateWhere(sineNegative, select(odd, c, s)));
-  _mm256_storeu_pd(cosine, four::negateWhere(cosineNegative, select(odd, s, c)));
+  _mm256_storeu_pd(sine, lanes4::negateWhere(sineNegative, select(odd, c, s)));
+  _mm256_storeu_pd(cosine, lanes4::negateWhere(cosineNegative, select(odd, s, c)));
 }
 
 }  // namespace
