@@ -57,17 +57,6 @@ void TarnuProcessor::adoptPadOverrides(IMessage* message) {
   if (parseSamplerPadOverridesJson(bytes, size, parsed)) engine.publishSamplerPadOverrides(parsed);
 }
 
-RuntimeBankOutcome TarnuProcessor::loadRuntimeBankFromPath(const std::string& path,
-                                                           const std::string& source,
-                                                           const std::string& instrument,
-                                                           std::string& message) {
-  const RuntimeBankPublication published =
-      publishRuntimeBankFolder(engine, path, source, instrument);
-  message = published.message;
-  sendRuntimeDiagnostics(false);
-  return published.outcome;
-}
-
 void TarnuProcessor::answerRuntimeBankRequest(IMessage* message) {
   const void* bytes = nullptr;
   uint32 size = 0;
@@ -76,14 +65,14 @@ void TarnuProcessor::answerRuntimeBankRequest(IMessage* message) {
   if (request.source.empty()) request.source = "user-folder";
   // With no folder nothing is loaded or recorded. A hosted request already names its cache
   // folder, so the path is used as it is.
-  RuntimeBankOutcome outcome = RuntimeBankOutcome::bankMissing;
-  std::string text;
-  if (!request.path.empty())
-    outcome = loadRuntimeBankFromPath(request.path, request.source, request.instrument, text);
-  // Bank lines only for a bank the engine took, which it never does.
-  const std::string reply = encodeRuntimeBankReply(
-      runtimeBankOutcomeName(outcome), text,
-      outcome == RuntimeBankOutcome::ok ? engine.currentRuntimeBank.get() : nullptr);
+  std::string reply;
+  if (request.path.empty()) {
+    reply = encodeRuntimeBankReply(runtimeBankOutcomeName(RuntimeBankOutcome::bankMissing), "",
+                                   nullptr);
+  } else {
+    reply = loadAndPublishRuntimeBank(engine, request.path, request.source, request.instrument);
+    sendRuntimeDiagnostics(false);
+  }
   sendJsonMessage(peer::kRuntimeBankResult, reply.data(), static_cast<uint32>(reply.size()));
 }
 

@@ -77,16 +77,10 @@ tresult PLUGIN_API TarnuProcessor::setState(IBStream* stream) try {
 
 void TarnuProcessor::restoreRuntimeBank(const StateChunk& chunk) {
   if (!stateNamesRuntimeBank(chunk)) return;
-  const BankStateRef& ref = chunk.bank;
-  std::string message;
-  const bool loaded = loadRuntimeBankFromPath(runtimeBankPathOf(ref), ref.source, ref.instrument,
-                                              message) == RuntimeBankOutcome::ok;
   // The bank facts keep the reference of a bank the engine took; the engine refuses every bank,
   // so here they end up empty.
-  bankSource = loaded ? ref.source : "";
-  bankLocator = loaded ? ref.locator : "";
-  bankSha256 = loaded ? ref.sha256 : "";
-  bankInstrument = loaded ? ref.instrument : "";
+  recallRuntimeBankFromChunk(engine, chunk, bankSource, bankLocator, bankSha256, bankInstrument);
+  sendRuntimeDiagnostics(false);
 }
 
 }  // namespace tarnu

@@ -85,9 +85,8 @@ bool recallRuntimeBankFromChunk(KernelEngine& engine, const StateChunk& chunk, s
                                 std::string& instrument) {
   if (!stateNamesRuntimeBank(chunk)) return false;
   const BankStateRef& ref = chunk.bank;
-  const std::string reply =
-      loadAndPublishRuntimeBank(engine, runtimeBankPathOf(ref), ref.source, ref.instrument);
-  if (reply == "ok" || reply.compare(0, 3, "ok\n") == 0) {
+  if (publishRuntimeBankFolder(engine, runtimeBankPathOf(ref), ref.source, ref.instrument)
+          .outcome == RuntimeBankOutcome::ok) {
     source = ref.source;
     locator = ref.locator;
     sha256 = ref.sha256;

@@ -51,10 +51,7 @@ class TarnuProcessor : public vst3::AudioEffect {
   void queueFactoryPreset(Steinberg::uint32 row, Steinberg::int32 offset);
   void queueNoteEvents(Steinberg::Vst::IEventList* events);
 
-  // Runtime-bank road. Loads a sound-pack folder and offers it to the engine, which refuses
-  // every bank; each load ends in a recorded entry and a health report.
-  RuntimeBankOutcome loadRuntimeBankFromPath(const std::string& path, const std::string& source,
-                                             const std::string& instrument, std::string& message);
+  // Runtime-bank road (runtime_bank_publication.h); each load is followed by a health report.
   // A restored state that names a runtime bank loads it here; the bank facts end up empty.
   void restoreRuntimeBank(const StateChunk& chunk);
   // Answers "tarnu.loadRuntimeBank" with "tarnu.runtimeBankResult".
