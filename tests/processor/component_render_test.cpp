@@ -120,6 +120,19 @@ void put(std::string& b, uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b.push_back(char((v >> (8 * i)) & 0xFF));
 }
 
+// The "fmt " chunk of 16-bit stereo PCM at 48 kHz.
+std::string stereoFormatChunk() {
+  std::string b = "fmt ";
+  put(b, 16, 4);
+  put(b, 1, 2);
+  put(b, 2, 2);
+  put(b, 48000, 4);
+  put(b, 192000, 4);
+  put(b, 4, 2);
+  put(b, 16, 2);
+  return b;
+}
+
 // A 16-bit stereo RF64 header whose ds64 chunk claims `frames` frames, then `dataBytes` of silence.
 std::string rf64(uint64_t frames, size_t dataBytes) {
   std::string b = "RF64";
@@ -130,14 +143,7 @@ std::string rf64(uint64_t frames, size_t dataBytes) {
   put(b, frames * 4, 8);       // data size
   put(b, frames, 8);           // sample count
   put(b, 0, 4);                // table length
-  b += "fmt ";
-  put(b, 16, 4);
-  put(b, 1, 2);
-  put(b, 2, 2);
-  put(b, 48000, 4);
-  put(b, 192000, 4);
-  put(b, 4, 2);
-  put(b, 16, 2);
+  b += stereoFormatChunk();
   b += "data";
   put(b, 0xFFFFFFFF, 4);
   return b + std::string(dataBytes, '\0');
@@ -147,14 +153,7 @@ std::string rf64(uint64_t frames, size_t dataBytes) {
 std::string shortWav(uint32_t dataBytes, size_t heldBytes) {
   std::string b = "RIFF";
   put(b, 36 + uint64_t(dataBytes), 4);
-  b += "WAVEfmt ";
-  put(b, 16, 4);
-  put(b, 1, 2);
-  put(b, 2, 2);
-  put(b, 48000, 4);
-  put(b, 192000, 4);
-  put(b, 4, 2);
-  put(b, 16, 2);
+  b += "WAVE" + stereoFormatChunk();
   b += "data";
   put(b, dataBytes, 4);
   return b + std::string(heldBytes, '\0');
