@@ -136,7 +136,6 @@ int main(int argc, char** argv) {
   events.failed = [&link](const char* reason) { link.send(kind::kTrouble, reason); };
   page = std::make_unique<PageView>(options.root, background, events);
   applyScale(options.scale);  // and the page's part
-  applyScale(options.scale);
   auto gone = [&link, &quit] {
     link.send(kind::kFailed, "host window gone");
     quit();
