@@ -1,5 +1,5 @@
-// Frame channel over a non-blocking stream socket. Writes raise no SIGPIPE: a peer that died
-// must not end the host.
+// Frame channel over a stream socket, every read and write of it one that never waits. Writes
+// raise no SIGPIPE: a peer that died must not end the host.
 #include "editor/frame_channel.h"
 
 #include "editor/editor_frames.h"
@@ -11,9 +11,7 @@ void appendFrameLength(std::string& out, std::uint32_t length) {
   for (int i = 0; i < 4; ++i) out += static_cast<char>((length >> (8 * i)) & 0xFFu);
 }
 
-FrameChannel::FrameChannel(int fd) : socket(fd) {
-  if (socket >= 0) platform::setNonBlocking(socket);
-}
+FrameChannel::FrameChannel(int fd) : socket(fd) {}
 
 FrameChannel::~FrameChannel() { close(); }
 

@@ -12,7 +12,7 @@ namespace tarnu::editor_link {
 
 class FrameChannel {
  public:
-  // Takes the socket (made non-blocking here) and closes it when destroyed.
+  // Takes the socket and closes it when destroyed.
   explicit FrameChannel(int fd);
   ~FrameChannel();
   FrameChannel(const FrameChannel&) = delete;

@@ -14,9 +14,6 @@ bool openPipe(int& readEnd, int& writeEnd);
 
 void closeDescriptor(int fd);
 
-// Makes reads and writes of `fd` return at once instead of waiting.
-void setNonBlocking(int fd);
-
 enum class Transfer {
   kMoved,       // some bytes moved
   kWouldBlock,  // none can move now (or within the time given)

@@ -44,11 +44,6 @@ void closeDescriptor(int fd) {
   if (fd >= 0) close(fd);
 }
 
-void setNonBlocking(int fd) {
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-}
-
 Transfer sendNow(int fd, const char* data, std::size_t length, std::size_t& sent) {
   sent = 0;
   ssize_t n;

@@ -138,7 +138,6 @@ TEST(ChildEnvironment, DropsTheHostsLoaderAndToolkitSettings) {
 TEST(Descriptors, NothingWaitsAndAGonePeerRaisesNoSignal) {
   int here = -1, there = -1;
   ASSERT_TRUE(openSocketPair(here, there));
-  setNonBlocking(here);
   char buffer[16];
   std::size_t n = 0;
   EXPECT_EQ(receiveNow(here, buffer, sizeof buffer, n), Transfer::kWouldBlock);
