@@ -12,21 +12,6 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 
-// A backslash, u and four hexadecimal digits at p, all before end; the code unit in `unit`.
-bool readEscapeUnit(const unsigned char* p, const unsigned char* end, bool withPrefix,
-                    unsigned& unit) {
-  const ptrdiff_t need = withPrefix ? 6 : 4;
-  if (end - p < need) return false;
-  if (withPrefix) {
-    if (p[0] != '\\' || p[1] != 'u') return false;
-    p += 2;
-  }
-  const long value = readHexQuad(p, end);
-  if (value < 0) return false;
-  unit = static_cast<unsigned>(value);
-  return true;
-}
-
 class JsonReader {
  public:
   explicit JsonReader(Reader r) : r_(r) {}
@@ -85,17 +70,12 @@ class JsonReader {
         case 'r': out.push_back('\r'); break;
         case 't': out.push_back('\t'); break;
         case 'u': {
-          unsigned unit = 0;
-          if (!readEscapeUnit(r_.cur, r_.end, false, unit)) return false;
-          r_.cur += 4;
-          unsigned low = 0;
-          if (unit >= 0xD800 && unit <= 0xDBFF && readEscapeUnit(r_.cur, r_.end, true, low) &&
-              low >= 0xDC00 && low <= 0xDFFF) {
-            r_.cur += 6;
-            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-          } else {
-            appendUtf8(out, unit);
-          }
+          // A lone surrogate is kept as its own three bytes.
+          size_t length = 0;
+          const long cp = readUnicodeEscape(r_.cur, r_.end, length);
+          if (cp < 0) return false;
+          r_.cur += length;
+          appendUtf8(out, static_cast<unsigned long>(cp));
           break;
         }
         default: return false;

@@ -92,30 +92,8 @@ const unsigned char* parseNumberBody(const unsigned char* p, const unsigned char
   return fromCharsEnd(r, p, false, value);
 }
 
-// After a backslash and u: four hexadecimal digits as UTF-8, a surrogate pair as one character.
-// U+0000 is a NUL byte, as the writers escape one and as a raw one reads, so a text reads back the
-// same. False, with the cursor unmoved, for anything else: bad digits or a lone surrogate.
-bool decodeUnicodeEscape(Reader& r, std::string* out) {
-  const long cp = readHexQuad(r.cur, r.end);
-  if (cp < 0 || (cp >= 0xDC00 && cp <= 0xDFFF)) return false;
-  if (cp < 0xD800 || cp > 0xDBFF) {
-    r.cur += 4;
-    if (out) appendUtf8(*out, static_cast<unsigned long>(cp));
-    return true;
-  }
-  const unsigned char* low = r.cur + 4;
-  if (r.end - low < 6 || low[0] != '\\' || low[1] != 'u') return false;
-  const long second = readHexQuad(low + 2, r.end);
-  if (second < 0xDC00 || second > 0xDFFF) return false;
-  r.cur = low + 6;
-  if (out)
-    appendUtf8(*out, 0x10000 + ((static_cast<unsigned long>(cp) - 0xD800) << 10) +
-                         (static_cast<unsigned long>(second) - 0xDC00));
-  return true;
-}
-
-}  // namespace
-
+// The four hexadecimal digits at p, all before end, as a number; -1 when there are fewer or one is
+// not a hexadecimal digit.
 long readHexQuad(const unsigned char* p, const unsigned char* end) {
   if (end - p < 4) return -1;
   long value = 0;
@@ -129,6 +107,33 @@ long readHexQuad(const unsigned char* p, const unsigned char* end) {
     value = value * 16 + digit;
   }
   return value;
+}
+
+// After a backslash and u: four hexadecimal digits as UTF-8, a surrogate pair as one character.
+// U+0000 is a NUL byte, as the writers escape one and as a raw one reads, so a text reads back the
+// same. False, with the cursor unmoved, for anything else: bad digits or a lone surrogate.
+bool decodeUnicodeEscape(Reader& r, std::string* out) {
+  size_t length = 0;
+  const long cp = readUnicodeEscape(r.cur, r.end, length);
+  if (cp < 0 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  r.cur += length;
+  if (out) appendUtf8(*out, static_cast<unsigned long>(cp));
+  return true;
+}
+
+}  // namespace
+
+long readUnicodeEscape(const unsigned char* p, const unsigned char* end, size_t& length) {
+  const long unit = readHexQuad(p, end);
+  if (unit < 0) return -1;
+  length = 4;
+  const unsigned char* low = p + 4;
+  if (unit < 0xD800 || unit > 0xDBFF || end - low < 6 || low[0] != '\\' || low[1] != 'u')
+    return unit;
+  const long second = readHexQuad(low + 2, end);
+  if (second < 0xDC00 || second > 0xDFFF) return unit;
+  length = 10;
+  return 0x10000 + ((unit - 0xD800) << 10) + (second - 0xDC00);
 }
 
 void appendUtf8(std::string& out, unsigned long cp) {

@@ -50,9 +50,11 @@ inline bool atDocumentEnd(Reader& r) {
 // character (bad digits, a lone surrogate) gives a single "?" for itself and its four bytes.
 bool parseString(Reader& r, std::string* out);
 
-// The four hexadecimal digits at p, all before end, as a number; -1 when there are fewer or one is
-// not a hexadecimal digit.
-long readHexQuad(const unsigned char* p, const unsigned char* end);
+// The \u escape whose four hexadecimal digits start at p (after its backslash and u), all before
+// end: their code unit, or the code point of a surrogate pair when a high surrogate is followed by
+// a \u escape of a low one; `length` is then the bytes it took from p (4 or 10). -1 for fewer or
+// bad digits. A lone surrogate is returned as it is; what becomes of it is the caller's choice.
+long readUnicodeEscape(const unsigned char* p, const unsigned char* end, size_t& length);
 
 // Appends the code point cp (at most U+10FFFF) as one to four bytes of UTF-8.
 void appendUtf8(std::string& out, unsigned long cp);
