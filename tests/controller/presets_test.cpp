@@ -60,8 +60,6 @@ TEST(ControllerPresets, EachProgramChangeAppliesItsPresetAndRestartsAtTheNextTic
   }
 }
 
-// Requests made between two ticks go out together; none are kept without a handler or after
-// terminate.
 // A factory preset has no sound-pack id: its note to the processor carries no "json" attribute at
 // all, since an empty binary attribute is a leak in the SDK's host attribute list.
 TEST(ControllerPresets, FactoryPresetNoteCarriesNoBinaryAttribute) {
@@ -73,6 +71,8 @@ TEST(ControllerPresets, FactoryPresetNoteCarriesNoBinaryAttribute) {
   EXPECT_FALSE(loaded[0].hasJsonAttribute);
 }
 
+// Requests made between two ticks go out together; none are kept without a handler or after
+// terminate.
 TEST(ControllerPresets, RestartRequestsGatherUntilTheTick) {
   Rig rig;
   rig.open();
