@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "../support/fixture_text.h"
 #include "controller_rig.h"
 #include "diagnostics/host_facts.h"
 
@@ -18,12 +18,9 @@ void post(Rig& rig, const std::string& text) {
 }
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(TARNU_CONTROLLER_FIXTURES) + "/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
+  std::string text;
+  tarnu::test::readFixtureText(std::string(TARNU_CONTROLLER_FIXTURES) + "/" + name, text);
+  return text;
 }
 
 std::string hostFactsRecord(double sampleRate) {

@@ -3,9 +3,10 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "../support/fixture_text.h"
 
 namespace tarnu::test {
 
@@ -18,16 +19,9 @@ std::string fixturePath(const std::string& name) {
 }  // namespace
 
 std::string golden(const std::string& name) {
-  std::ifstream in(fixturePath(name), std::ios::binary);
-  if (!in) {
-    ADD_FAILURE() << "missing fixture " << name;
-    return std::string();
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
+  std::string text;
+  if (!readFixtureText(fixturePath(name), text)) ADD_FAILURE() << "missing fixture " << name;
+  return text;
 }
 
 void expectGolden(const std::string& name, const std::string& text) {

@@ -1,19 +1,16 @@
 // Golden-text fixtures of the documents room: read one file, minus a trailing line feed.
 #pragma once
 
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "../support/fixture_text.h"
 
 namespace tarnu_test {
 
 inline std::string readDocumentFixture(const std::string& name) {
-  std::ifstream in(std::string(TARNU_DOCUMENT_FIXTURES) + "/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
-  if (!s.empty() && s.back() == '\n') s.pop_back();
-  return s;
+  std::string text;
+  tarnu::test::readFixtureText(std::string(TARNU_DOCUMENT_FIXTURES) + "/" + name, text);
+  return text;
 }
 
 }  // namespace tarnu_test
