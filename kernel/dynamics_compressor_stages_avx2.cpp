@@ -4,6 +4,8 @@
 // beside the lanes' work of the frames around it.
 #include "dynamics_compressor_stages.h"
 
+#include "simd_paths.h"
+
 #if TARNU_KERNEL_AVX2
 #include <immintrin.h>
 
