@@ -53,10 +53,7 @@ inline void begin(DriveNode& left, DriveNode& right, double firstL, double first
 // The four shaped oversampled points of each frame, both channels side by side.
 inline void shape(DriveNode& left, DriveNode& right, const double* l, const double* r, int count,
                   Chunk& c) {
-  const __m128d k =
-      _mm_set_pd(kmath::clamp(right.amount, 0, 1) * 100, kmath::clamp(left.amount, 0, 1) * 100);
-  const __m128d one = _mm_set1_pd(1);
-  const __m128d gain = _mm_add_pd(k, one);
+  const __m128d k = drive_detail::steepnessPair(left, right);
   __m128d previous = _mm_set_pd(right.previousInput, left.previousInput);
   __m128d* out = c.points + DRIVE_HISTORY_LENGTH;
   for (int n = 0; n < count; ++n) {
@@ -64,11 +61,7 @@ inline void shape(DriveNode& left, DriveNode& right, const double* l, const doub
     const __m128d step = _mm_sub_pd(x, previous);
 #pragma GCC unroll 4
     for (int s = 1; s <= DRIVE_OVERSAMPLE_FACTOR; ++s) {
-      const double fraction = static_cast<double>(s) / DRIVE_OVERSAMPLE_FACTOR;
-      const __m128d m = _mm_add_pd(_mm_mul_pd(step, _mm_set1_pd(fraction)), previous);
-      const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), m);
-      const __m128d shaped = _mm_cvtps_pd(
-          _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(m, gain), _mm_add_pd(_mm_mul_pd(magnitude, k), one))));
+      const __m128d shaped = _mm_cvtps_pd(drive_detail::shapedPointPair(previous, step, s, k));
       c.notFinite = _mm_or_pd(c.notFinite, notFiniteLanes(shaped));
       *out++ = shaped;
     }

@@ -115,6 +115,22 @@ TARNU_HOT_INLINE void storeShaped(DriveNode& node, float shaped) {
   if (node.writeIndex == DRIVE_HISTORY_LENGTH) node.writeIndex = 0;
 }
 
+// Both nodes' shaper steepness, 100 times the amount, as (left, right).
+TARNU_HOT_INLINE __m128d steepnessPair(const DriveNode& left, const DriveNode& right) {
+  return _mm_set_pd(kmath::clamp(right.amount, 0, 1) * 100, kmath::clamp(left.amount, 0, 1) * 100);
+}
+
+// Oversampled point s (1 to 4) of both channels, from their previous inputs along `step` (the
+// current inputs less the previous), shaped as driveNodeWrite shapes it and rounded to float32.
+TARNU_HOT_INLINE __m128 shapedPointPair(__m128d previous, __m128d step, int s, __m128d k) {
+  const double fraction = static_cast<double>(s) / DRIVE_OVERSAMPLE_FACTOR;
+  const __m128d one = _mm_set1_pd(1);
+  const __m128d m = _mm_add_pd(_mm_mul_pd(step, _mm_set1_pd(fraction)), previous);
+  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), m);
+  return _mm_cvtpd_ps(
+      _mm_div_pd(_mm_mul_pd(m, _mm_add_pd(k, one)), _mm_add_pd(_mm_mul_pd(magnitude, k), one)));
+}
+
 // driveNodeWrite on both nodes, the shaping two-wide.
 TARNU_HOT_INLINE void writePair(DriveNode& left, DriveNode& right, double xL, double xR) {
   for (DriveNode* node : {&left, &right}) {
@@ -123,20 +139,12 @@ TARNU_HOT_INLINE void writePair(DriveNode& left, DriveNode& right, double xL, do
       node->primed = true;
     }
   }
-  const __m128d x = _mm_set_pd(xR, xL);
   const __m128d previous = _mm_set_pd(right.previousInput, left.previousInput);
-  const __m128d k =
-      _mm_set_pd(kmath::clamp(right.amount, 0, 1) * 100, kmath::clamp(left.amount, 0, 1) * 100);
-  const __m128d one = _mm_set1_pd(1);
-  const __m128d gain = _mm_add_pd(k, one);
-  const __m128d step = _mm_sub_pd(x, previous);
+  const __m128d step = _mm_sub_pd(_mm_set_pd(xR, xL), previous);
+  const __m128d k = steepnessPair(left, right);
 #pragma GCC unroll 4
-  for (int l = 1; l <= DRIVE_OVERSAMPLE_FACTOR; ++l) {
-    const double fraction = static_cast<double>(l) / DRIVE_OVERSAMPLE_FACTOR;
-    const __m128d m = _mm_add_pd(_mm_mul_pd(step, _mm_set1_pd(fraction)), previous);
-    const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), m);
-    const __m128 shaped =
-        _mm_cvtpd_ps(_mm_div_pd(_mm_mul_pd(m, gain), _mm_add_pd(_mm_mul_pd(magnitude, k), one)));
+  for (int s = 1; s <= DRIVE_OVERSAMPLE_FACTOR; ++s) {
+    const __m128 shaped = shapedPointPair(previous, step, s, k);
     storeShaped(left, _mm_cvtss_f32(shaped));
     storeShaped(right, _mm_cvtss_f32(_mm_shuffle_ps(shaped, shaped, 1)));
   }

@@ -35,8 +35,7 @@ void pairHistories(const drive_chunk::Chunk& c, FramePairs& pairs) {
 template <bool Checked>
 void shapeAvx2(DriveNode& left, DriveNode& right, const double* frames, int count,
                drive_chunk::Chunk& c, FramePairs& pairs) {
-  const __m128d k2 =
-      _mm_set_pd(kmath::clamp(right.amount, 0, 1) * 100, kmath::clamp(left.amount, 0, 1) * 100);
+  const __m128d k2 = drive_detail::steepnessPair(left, right);
   const __m256d k = _mm256_broadcast_pd(&k2);
   const __m256d one = _mm256_set1_pd(1);
   const __m256d gain = _mm256_add_pd(k, one);
