@@ -167,20 +167,18 @@ void reverbPairBlock(ReverbNode& l, ReverbNode& r, double* left, double* right, 
       frames[2 * j] = left[done + j];
       frames[2 * j + 1] = right[done + j];
     }
-    reverbPairOutputs(l, r, chunk, frames, frames);
-    // The comb writes take the inputs: the outputs above went to a copy.
-    for (int j = 0; j < chunk.frames; ++j) {
-      const double yl = frames[2 * j];
-      const double yr = frames[2 * j + 1];
-      frames[2 * j] = left[done + j];
-      frames[2 * j + 1] = right[done + j];
-      left[done + j] = yl;
-      right[done + j] = yr;
-    }
+    reverbPairReadCombs(l, r, chunk);
     ReverbPairDamping damping(l, r);
     for (int j = 0; j < chunk.frames; ++j) damping.step(chunk, j);
     damping.finish(l, r);
+    // The combs and the allpasses share no ring: the comb writes take the inputs first, and the
+    // allpasses then overwrite them, as in the echo's reverb stage.
     reverbPairWriteCombs(l, r, chunk, frames);
+    reverbPairAllpasses(l, r, chunk, frames, frames);
+    for (int j = 0; j < chunk.frames; ++j) {
+      left[done + j] = frames[2 * j];
+      right[done + j] = frames[2 * j + 1];
+    }
     done += chunk.frames;
   }
 }
