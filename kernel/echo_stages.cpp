@@ -21,8 +21,6 @@ using stereo::Lanes;
 
 namespace {
 
-constexpr int MAX_FRAMES = static_cast<int>(BRISQUELLE_MAX_FRAMES);
-
 union DoubleBits {
   double d;
   std::uint64_t u;
@@ -203,7 +201,7 @@ TARNU_STAGE void driveStage(BrisquelleState& state, int frames, double* signal) 
     return;
   }
 #endif
-  double left[MAX_FRAMES], right[MAX_FRAMES];
+  double left[ECHO_PIECE_FRAMES], right[ECHO_PIECE_FRAMES];
   for (int i = 0; i < frames; ++i) {
     left[i] = signal[2 * i];
     right[i] = signal[2 * i + 1];
@@ -238,8 +236,8 @@ void runEchoStages(BrisquelleState& state, const EchoBlock& piece) {
   EchoSmoothed smoothed;
   smoothingStage(state, frames, smoothed);
 
-  alignas(16) double in[2 * MAX_FRAMES], feed[2 * MAX_FRAMES];
-  double mono[MAX_FRAMES];
+  alignas(16) double in[2 * ECHO_PIECE_FRAMES], feed[2 * ECHO_PIECE_FRAMES];
+  double mono[ECHO_PIECE_FRAMES];
   // Under AVX2 the stages that have lanes of their own take them; the bits are the same.
 #if TARNU_KERNEL_AVX2
   const bool avx2 = kernelUsesAvx2();
@@ -255,14 +253,14 @@ void runEchoStages(BrisquelleState& state, const EchoBlock& piece) {
 #endif
   input(state, piece, in, mono, feed);
 
-  alignas(16) double wet[2 * MAX_FRAMES];
+  alignas(16) double wet[2 * ECHO_PIECE_FRAMES];
   {
-    alignas(16) double mod[2 * MAX_FRAMES];
+    alignas(16) double mod[2 * ECHO_PIECE_FRAMES];
     crossFeedLineModulation(state.line, frames, mod);
     crossFeedLineReads(state.line, frames, mod, wet);
   }
   // The echoes from here on: widened, bloomed; the bloom's comb writes wait for its damping.
-  alignas(16) double wide[2 * MAX_FRAMES], signal[2 * MAX_FRAMES];
+  alignas(16) double wide[2 * ECHO_PIECE_FRAMES], signal[2 * ECHO_PIECE_FRAMES];
   width(smoothed, frames, wet, wide);
   ReverbPairChunk bloom;
   bloom.frames = frames;
@@ -273,8 +271,8 @@ void runEchoStages(BrisquelleState& state, const EchoBlock& piece) {
   verb.frames = frames;
   if (state.verbOn != 0) reverbPairReadCombs(state.verbL, state.verbR, verb);
 
-  double level[MAX_FRAMES];
-  alignas(16) double filterInput[2 * MAX_FRAMES];
+  double level[ECHO_PIECE_FRAMES];
+  alignas(16) double filterInput[2 * ECHO_PIECE_FRAMES];
   crossFeedLineFilterInputs(frames, feed, wet, smoothed.track(smoothed.straight),
                             smoothed.track(smoothed.cross), filterInput);
 #if TARNU_KERNEL_AVX2

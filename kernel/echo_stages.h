@@ -7,17 +7,20 @@
 #include "echo_processor.h"
 #include "gain_track.h"
 
+// The most frames a piece holds.
+constexpr int ECHO_PIECE_FRAMES = static_cast<int>(BRISQUELLE_MAX_FRAMES);
+
 // The six smoothed values over a piece, with the width node's weights they give: a value per
 // frame while the smoothers move (mask -1), or only the first entries (mask 0) when they have
 // settled.
 struct EchoSmoothed {
-  double dry[128];
-  double wet[128];
-  double master[128];
-  double straight[128];
-  double cross[128];
-  double same[128];
-  double opposite[128];
+  double dry[ECHO_PIECE_FRAMES];
+  double wet[ECHO_PIECE_FRAMES];
+  double master[ECHO_PIECE_FRAMES];
+  double straight[ECHO_PIECE_FRAMES];
+  double cross[ECHO_PIECE_FRAMES];
+  double same[ECHO_PIECE_FRAMES];
+  double opposite[ECHO_PIECE_FRAMES];
   int mask;
 
   GainTrack track(const double* values) const { return GainTrack{values, mask}; }
