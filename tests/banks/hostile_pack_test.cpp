@@ -15,9 +15,9 @@
 
 #include "../support/child_run.h"
 #include "../support/scratch_folder.h"
+#include "../support/wav_test_files.h"
 #include "banks/runtime_bank_outcome.h"
 #include "banks/sound_pack_loader.h"
-#include "wav_test_files.h"
 
 namespace tarnu {
 namespace {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "../support/scratch_folder.h"
+#include "../support/wav_test_files.h"
 #include "banks/sha256_hex.h"
 #include "banks/sound_pack_loader.h"
 #include "banks/wav_decoder.h"
 #include "platform/files.h"
-#include "wav_test_files.h"
 
 namespace tarnu {
 namespace {

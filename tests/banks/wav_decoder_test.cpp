@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/wav_test_files.h"
 #include "banks/wav_decoder.h"
-#include "wav_test_files.h"
 
 namespace tarnu {
 namespace {

@@ -16,6 +16,7 @@
 #include "component_rig.h"
 #include "host/plugin_instance.h"
 #include "scratch_folder.h"
+#include "wav_test_files.h"
 
 using namespace component_test;
 namespace fs = std::filesystem;
@@ -167,29 +168,13 @@ TEST_F(ComponentHostile, RestoredStateNamingASparseGiantIsRefusedAtOnce) {
       << reports[0].json;
 }
 
-}  // namespace
-
-namespace {
-
 // A 16-bit mono WAV of `bytes` bytes in all: its 44-byte header, then a hole of silence.
 void writeSparseWav(const fs::path& path, uint64_t bytes) {
-  const uint32_t data = uint32_t(bytes - 44);
-  std::string head = "RIFF";
-  auto put = [&head](uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) head.push_back(char((v >> (8 * i)) & 0xFF));
-  };
-  put(data + 36, 4);
-  head += "WAVEfmt ";
-  put(16, 4);
-  put(1, 2);
-  put(1, 2);
-  put(48000, 4);
-  put(96000, 4);
-  put(2, 2);
-  put(16, 2);
-  head += "data";
-  put(data, 4);
-  std::ofstream(path, std::ios::binary) << head;
+  using namespace tarnu::test;
+  const Bytes head = riff({chunk("fmt ", fmtBody(1, 1, 48000, 16)),
+                           chunk("data", {}, static_cast<int64_t>(bytes - 44), false)});
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
   fs::resize_file(path, bytes);
 }
 

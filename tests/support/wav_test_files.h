@@ -1,4 +1,4 @@
-// Builds small RIFF/WAVE files for the bank tests, chunk by chunk.
+// Builds small RIFF/WAVE files for tests, chunk by chunk.
 #pragma once
 
 #include <cstdint>
